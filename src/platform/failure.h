@@ -1,0 +1,50 @@
+// The one error type that crosses the platform seam.
+//
+// A platform call or a conversion that fails raises Failure with the number and text
+// that a front-end developer knows from the classic automation runtime. Procedures
+// that continue after errors catch it in their step runner; procedures without error
+// handling let it reach their caller. Nothing raises any other exception on purpose.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace kestavo {
+
+// Numbers of the classic automation runtime's errors, with their standard texts.
+enum ErrorNumber : int {
+  kErrInvalidCall = 5,          // "Invalid procedure call or argument"
+  kErrOverflow = 6,             // "Overflow"
+  kErrOutOfMemory = 7,          // "Out of memory"
+  kErrSubscript = 9,            // "Subscript out of range"
+  kErrTypeMismatch = 13,        // "Type mismatch"
+  kErrFileNotFound = 53,        // "File not found"
+  kErrFileAlreadyOpen = 55,     // "File already open"
+  kErrDeviceIo = 57,            // "Device I/O error"
+  kErrPermissionDenied = 70,    // "Permission denied"
+  kErrPathFileAccess = 75,      // "Path/File access error"
+  kErrPathNotFound = 76,        // "Path not found"
+  kErrObjectNotSet = 91,        // "Object variable or With block variable not set"
+  kErrInvalidUseOfNull = 94,    // "Invalid use of Null"
+  kErrCantCreateObject = 429,   // "ActiveX component can't create object"
+  kErrNoSuchMember = 438,       // "Object doesn't support this property or method"
+};
+
+// The standard description of an error number ("" for numbers without one).
+const char* ErrorDescription(int number);
+
+class Failure : public std::runtime_error {
+ public:
+  Failure(int number, std::string description)
+      : std::runtime_error(description), number_(number), description_(std::move(description)) {}
+  explicit Failure(int number) : Failure(number, ErrorDescription(number)) {}
+
+  int number() const { return number_; }
+  const std::string& description() const { return description_; }
+
+ private:
+  int number_;
+  std::string description_;
+};
+
+}  // namespace kestavo
