@@ -245,16 +245,26 @@ double RoundHalfEven(double value) {
 
 double RoundHalfAway(double value) { return std::round(value); }
 
-std::int16_t ToInt16(double value) {
+std::optional<std::int16_t> TryInt16(double value) {
   const double rounded = RoundHalfEven(value);
-  if (!(rounded >= -32768.0 && rounded <= 32767.0)) throw Failure(kErrOverflow);
+  if (!(rounded >= -32768.0 && rounded <= 32767.0)) return std::nullopt;
   return static_cast<std::int16_t>(rounded);
 }
 
-std::int32_t ToInt32(double value) {
+std::optional<std::int32_t> TryInt32(double value) {
   const double rounded = RoundHalfEven(value);
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) throw Failure(kErrOverflow);
+  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return std::nullopt;
   return static_cast<std::int32_t>(rounded);
+}
+
+std::int16_t ToInt16(double value) {
+  if (const std::optional<std::int16_t> result = TryInt16(value)) return *result;
+  throw Failure(kErrOverflow);
+}
+
+std::int32_t ToInt32(double value) {
+  if (const std::optional<std::int32_t> result = TryInt32(value)) return *result;
+  throw Failure(kErrOverflow);
 }
 
 std::string DecimalText(std::int64_t value) {

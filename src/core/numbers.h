@@ -52,6 +52,11 @@ double RoundHalfAway(double value);
 std::int16_t ToInt16(double value);
 std::int32_t ToInt32(double value);
 
+// As ToInt16 and ToInt32, but nullopt where those raise; for loops over many values
+// where an overflow is an expected outcome rather than an error.
+std::optional<std::int16_t> TryInt16(double value);
+std::optional<std::int32_t> TryInt32(double value);
+
 // Decimal text: a minus sign when negative, no blanks, no leading zeros.
 std::string DecimalText(std::int64_t value);
 

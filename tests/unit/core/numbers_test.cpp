@@ -302,6 +302,11 @@ TEST(RangeCheckTest, SixteenAndThirtyTwoBits) {
   for (const Row& row : rows) {
     check(row.name, ToInt16, row.value, row.as_int16);
     check(row.name, ToInt32, row.value, row.as_int32);
+    const std::optional<std::int16_t> try16 = TryInt16(row.value);
+    const std::optional<std::int32_t> try32 = TryInt32(row.value);
+    EXPECT_EQ(try16 ? std::optional<std::int32_t>(*try16) : std::nullopt, row.as_int16)
+        << "row: " << row.name;
+    EXPECT_EQ(try32, row.as_int32) << "row: " << row.name;
   }
 }
 

@@ -1,0 +1,39 @@
+// The zoom table: the speed thresholds and camera ranges read from a zoom file
+// ("Zooms.ini", "RoadZooms.ini" or a file a skin names).
+//
+// A zoom file is ANSI text. Its lines end in CR LF; a lone LF or a lone CR also ends a
+// line, so files saved by other editors read line by line too. Line kinds:
+//   "/" as the very first character   a comment (" /30=600" is a data line)
+//   no "=" anywhere (an empty line)   skipped
+//   anything else                     a data line: the text before the first "="
+//                                     is the threshold, the text up to the second
+//                                     "=" (or the end) the range; the rest is ignored
+// Both texts are read by SettingsNumber and rounded half to even. A value that does
+// not fit in 32 bits leaves its cell as it was: 0, except the range of row 0, which
+// keeps the default 300. Rows keep the file's order; nothing is sorted or merged.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/context.h"
+#include "core/shared_state.h"
+
+namespace kestavo {
+
+// The table when the file is missing or holds no data line: threshold 0, range 300.
+inline constexpr ZoomRow kDefaultZoomRow = {0, 300};
+
+// The rows of a zoom file's content: one per data line, or the default row alone when
+// there is none. Never empty. Linear in the length of `content`, whatever its lines;
+// never raises except std::bad_alloc.
+std::vector<ZoomRow> ParseZoomTable(std::string_view content);
+
+// Replaces ctx.state.ZoomTable by the table of `fileName` (a name, not a path) in the
+// extension folder. The previous table is discarded first, in every case. A missing
+// file, a hidden or system file, a folder, or a file that cannot be read leaves the
+// default row. Never raises, logs nothing.
+void LoadZoomTable(Context& ctx, const std::string& fileName);
+
+}  // namespace kestavo

@@ -1,0 +1,121 @@
+#include "kml/zoom_table.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace kestavo {
+namespace {
+
+using Rows = std::vector<ZoomRow>;
+
+const Rows kDefault = {{0, 300}};
+
+struct ParseRow {
+  const char* name;
+  std::string content;
+  Rows expected;
+};
+
+void ExpectRows(const std::vector<ParseRow>& table) {
+  for (const ParseRow& row : table) {
+    EXPECT_EQ(ParseZoomTable(row.content), row.expected) << "row: " << row.name;
+  }
+}
+
+TEST(ParseZoomTableTest, LineKinds) {
+  ExpectRows({
+      {"empty file", "", kDefault},
+      {"example of five lines", "// town\r\n0=300\r\n30=600\r\n50 = 900\r\n90=950\r\n",
+       {{0, 300}, {30, 600}, {50, 900}, {90, 950}}},
+      {"comments and blank lines only", "// town\r\n\r\n/5=1\r\n   \r\n", kDefault},
+      {"one data line replaces the default", "30=600\r\n", {{30, 600}}},
+      {"slash first is a comment", "/30=600\r\n", kDefault},
+      {"blank before slash is data", " /30=600\r\n", {{0, 600}}},
+      {"further equals signs ignored", "60=800=900\r\n", {{60, 800}}},
+      {"texts without numbers", "abc=x\r\n", {{0, 0}}},
+      {"line without equals skipped", "abc\r\n5=6\r\n", {{5, 6}}},
+      {"blanks inside numbers", "4 5=6 00\r\n", {{45, 600}}},
+      {"tabs ignored", "\t30\t=\t600\t\r\n", {{30, 600}}},
+      {"empty range reads 0", "5=\r\n", {{5, 0}}},
+      {"equals sign alone", "=\r\n", {{0, 0}}},
+      {"file order kept, falling and repeated", "90=1\r\n30=2\r\n30=3\r\n0=4\r\n",
+       {{90, 1}, {30, 2}, {30, 3}, {0, 4}}},
+      {"comment between data lines", "0=300\r\n/ fast\r\n90=950\r\n", {{0, 300}, {90, 950}}},
+      {"NUL byte ends a number", std::string("3\0" "9=600\r\n", 9), {{3, 600}}},
+      {"bytes above 127 end a number", "7\xB0=\xE9" "600\r\n", {{7, 0}}},
+  });
+}
+
+TEST(ParseZoomTableTest, NumberConversion) {
+  ExpectRows({
+      {"halves to even", "12.5=700.5\r\n13.5=699.5\r\n", {{12, 700}, {14, 700}}},
+      {"negative values", "-5=-300\r\n", {{-5, -300}}},
+      {"exponent", "1e1=2.5E2\r\n", {{10, 250}}},
+      {"hexadecimal and octal", "&H1E=&O1130\r\n", {{30, 600}}},
+      {"hexadecimal 16- and 32-bit minus one", "&HFFFF=&HFFFFFFFF\r\n", {{-1, -1}}},
+      {"32-bit limits fit", "2147483647=-2147483648\r\n", {{2147483647, INT32_MIN}}},
+      {"tie at the 32-bit minimum fits", "-2147483648.5=1\r\n", {{INT32_MIN, 1}}},
+  });
+}
+
+TEST(ParseZoomTableTest, ValuesBeyond32BitsKeepTheCell) {
+  ExpectRows({
+      {"threshold of row 0 keeps 0", "2147483648=600\r\n", {{0, 600}}},
+      {"range of row 0 keeps 300", "30=2147483648\r\n", {{30, 300}}},
+      {"rounding up beyond 32 bits", "30=2147483647.5\r\n", {{30, 300}}},
+      {"hexadecimal beyond 32 bits", "&H100000000=5\r\n", {{0, 5}}},
+      {"range of a later row keeps 0", "0=300\r\n30=1e99\r\n", {{0, 300}, {30, 0}}},
+      {"threshold of a later row keeps 0", "0=300\r\n-1e99=600\r\n", {{0, 300}, {0, 600}}},
+      {"overflowing line alone leaves the default row", "1e99=1e99\r\n", kDefault},
+      {"overflowing line still counts as a row", "1e99=1e99\r\n50=900\r\n",
+       {{0, 300}, {50, 900}}},
+  });
+}
+
+TEST(ParseZoomTableTest, LineEnds) {
+  ExpectRows({
+      {"CR LF", "0=300\r\n30=600\r\n", {{0, 300}, {30, 600}}},
+      {"lone LF", "0=300\n30=600\n", {{0, 300}, {30, 600}}},
+      {"lone CR", "0=300\r30=600\r", {{0, 300}, {30, 600}}},
+      {"mixed", "0=1\r\n1=2\n2=3\r3=4", {{0, 1}, {1, 2}, {2, 3}, {3, 4}}},
+      {"LF CR is two line ends", "0=1\n\r1=2\n\r", {{0, 1}, {1, 2}}},
+      {"no line end after the last line", "0=300\r\n30=600", {{0, 300}, {30, 600}}},
+      {"comment after a lone CR", "1=2\r/3=4\r5=6", {{1, 2}, {5, 6}}},
+      {"comment after a lone LF", "1=2\n/3=4\n5=6", {{1, 2}, {5, 6}}},
+      {"second equals sign on the next line is not the end", "1=2\n=3", {{1, 2}, {0, 3}}},
+  });
+}
+
+TEST(ParseZoomTableTest, HugeInputsInOnePass) {
+  // Work that grows with the square of these sizes would not end within the timeout.
+  const std::size_t kMega = 1 << 20;
+  ExpectRows({
+      {"range of a megabyte of digits", "30=" + std::string(kMega, '9') + "\r\n", {{30, 300}}},
+      {"megabyte of blanks before a line", std::string(kMega, ' ') + "30=600", {{30, 600}}},
+      {"megabyte without equals", std::string(kMega, 'x'), kDefault},
+      {"megabyte of equals signs", std::string(kMega, '='), {{0, 0}}},
+      {"megabyte of line ends", std::string(kMega, '\n'), kDefault},
+      {"megabyte of slashes", std::string(kMega, '/'), kDefault},
+  });
+
+  std::string one_line;  // a file without line ends is one line
+  for (std::size_t i = 0; i < kMega / 4; ++i) one_line += "1=2=";
+  EXPECT_EQ(ParseZoomTable(one_line), (Rows{{1, 2}}));
+
+  std::string many_lines;
+  const int kLines = 200000;
+  for (int i = 0; i < kLines; ++i) {
+    many_lines += std::to_string(i) + "=" + std::to_string(kLines - i) + (i % 2 ? "\r\n" : "\n");
+  }
+  const Rows rows = ParseZoomTable(many_lines);
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kLines));
+  for (int i = 0; i < kLines; ++i) {
+    ASSERT_EQ(rows[static_cast<std::size_t>(i)], (ZoomRow{i, kLines - i})) << "line " << i;
+  }
+}
+
+}  // namespace
+}  // namespace kestavo
