@@ -243,7 +243,15 @@ double RoundHalfEven(double value) {
   return whole + 0.0;  // no negative zero
 }
 
-double RoundHalfAway(double value) { return std::round(value); }
+// Not std::round: some C runtimes (mingw-w64's among them) compute it as floor(x + 0.5),
+// which turns 0.49999999999999994 into 1.
+double RoundHalfAway(double value) {
+  if (!std::isfinite(value)) return value;
+  const double magnitude = std::fabs(value);
+  double whole = std::floor(magnitude);
+  if (magnitude - whole >= 0.5) whole += 1.0;
+  return value < 0.0 && whole != 0.0 ? -whole : whole;
+}
 
 std::optional<std::int16_t> TryInt16(double value) {
   const double rounded = RoundHalfEven(value);
