@@ -2,7 +2,8 @@
 // range checks and the text of numbers. Pure functions, no platform.
 //
 // All readers take text of any length and content (NUL bytes and bytes above 127
-// included), run in time linear in its length and never raise.
+// included), run in time linear in its length and raise nothing (short of running
+// out of memory).
 #pragma once
 
 #include <cstdint>
