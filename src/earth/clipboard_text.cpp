@@ -1,0 +1,27 @@
+#include "earth/clipboard_text.h"
+
+namespace kestavo::earth {
+
+std::string GetClipboardText(Clipboard& clipboard) {
+  if (!clipboard.open()) return "";
+  std::string text;
+  try {
+    text = clipboard.get_text().value_or("");
+  } catch (...) {
+    // Only a text too large for memory can get here; the clipboard is closed anyway.
+    text.clear();
+  }
+  clipboard.close();
+  return text;
+}
+
+void SetClipboardText(Clipboard& clipboard, const std::string& text) {
+  std::unique_ptr<ClipboardBlock> block = clipboard.make_text_block(text);
+  if (!block) return;
+  if (!clipboard.open()) return;  // the block is freed on the way out
+  clipboard.empty();
+  clipboard.set_text(std::move(block));
+  clipboard.close();
+}
+
+}  // namespace kestavo::earth

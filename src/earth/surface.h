@@ -1,0 +1,98 @@
+// Google Earth as Kestavo sees it from outside: window class, titles, widget names and
+// paths, registry entries and command line. Everything that depends on Google Earth's
+// own layout is named here once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "platform/registry.h"
+#include "platform/window_manager.h"
+
+namespace kestavo::earth {
+
+// Every Google Earth window, top-level or widget, has this class; a widget's window
+// text is its object name.
+inline constexpr const char* kWidgetClass = "QWidget";
+
+// Top-level windows.
+inline constexpr const char* kMainTitle = "Google Earth";
+inline constexpr const char* kPlusTitle = "Google Earth Plus";
+inline constexpr const char* kSearchErrorTitle = "Google Search Error";
+inline constexpr const char* kEarthDialogTitle = "Google Earth";  // with a "Button3" child
+inline constexpr const char* kWarningTitle = "Warning";
+inline constexpr const char* kHostTitle = "Drivolan";  // the front end's main window
+
+// Widget names.
+inline constexpr const char* kCentralWidget = "qt_central_widget";
+inline constexpr const char* kMainHSplitter = "MainWindowHSplitter";
+inline constexpr const char* kLeftPanelVSplitter = "LeftPanelVSplitter";
+inline constexpr const char* kCenterPanelVSplitter = "CenterPanelVSplitter";
+inline constexpr const char* kCenterPanelFrame = "CenterPanelFrame";
+inline constexpr const char* kRenderWindow = "Render Window";
+inline constexpr const char* kToolbarFrame = "toolbarFrame";
+inline constexpr const char* kNavigationPanel = "Navigation Panel";
+inline constexpr const char* kSearchTabWidget = "searchTabWidget";
+inline constexpr const char* kTabControl = "tab control";
+inline constexpr const char* kTabPages = "tab pages";
+inline constexpr const char* kFlyPage = "fly";
+inline constexpr const char* kFlyFrame = "mFlyFrame";
+inline constexpr const char* kFlyGoButton = "mFlyGoPixmapButton";
+inline constexpr const char* kFlyCombo = "mFlyCombo";
+inline constexpr const char* kComboEdit = "combo edit";
+inline constexpr const char* kDirectionsPage = "directions";
+inline constexpr const char* kDirFrame = "mDirFrame";
+inline constexpr const char* kDirGoButton = "mDirGoPixmapButton";
+inline constexpr const char* kDirFromCombo = "mDirFromCombo";
+inline constexpr const char* kDirToCombo = "mDirToCombo";
+inline constexpr const char* kControlsFrame = "mControlsFrame";
+inline constexpr const char* kPlayButton = "playPixmapButton";
+inline constexpr const char* kStopButton = "stopPixmapButton";
+inline constexpr const char* kClearButton = "clearPixmapButton";
+inline constexpr const char* kUnnamed = "unnamed";
+inline constexpr const char* kViewport = "qt_viewport";
+inline constexpr const char* kDialogButton3 = "Button3";
+inline constexpr const char* kWarningButton0Text = "Button0Text";
+inline constexpr const char* kWarningButton1 = "Button1";
+
+// Paths, one lookup per name, each from the result of the one before.
+// From the left panel to the search panel.
+inline constexpr std::array<const char*, 4> kSearchPanelPath = {"Search", "Search", kUnnamed,
+                                                                "Search"};
+// From the left panel to the Places tree's viewport.
+inline constexpr std::array<const char*, 6> kPlacesViewportPath = {
+    "Places", "Places", kUnnamed, "Data", "mLayerTree", kViewport};
+// From the search panel to its results list.
+inline constexpr std::array<const char*, 2> kResultsViewportPath = {kUnnamed, kViewport};
+
+// Registry: the KML open command (default value) and the folder of "myplaces.kml".
+inline constexpr std::uint32_t kOpenCommandRoot = kHkeyClassesRoot;
+inline constexpr const char* kOpenCommandKey = "Google Earth.kmlfile\\shell\\open\\command";
+inline constexpr std::uint32_t kSettingsRoot = kHkeyCurrentUser;
+inline constexpr const char* kSettingsKey = "Software\\Google\\GECommonSettings";
+inline constexpr const char* kKmlPathValue = "KMLPath";
+
+// FindWindowExA(parent, 0, "QWidget", name). A lookup under a 0 parent gives 0 without
+// asking the window manager: on Windows a NULL parent would search every top-level
+// window of the desktop.
+inline Hwnd Lookup(WindowManager& windows, Hwnd parent, const char* name) {
+  if (parent == 0) return 0;
+  return windows.find_window_ex(parent, 0, kWidgetClass, name);
+}
+
+// A chain of lookups; every step is made, also below a 0 result.
+template <std::size_t N>
+Hwnd LookupPath(WindowManager& windows, Hwnd start, const std::array<const char*, N>& names) {
+  Hwnd window = start;
+  for (const char* name : names) window = Lookup(windows, window, name);
+  return window;
+}
+
+// FindWindowA("QWidget", title).
+inline Hwnd TopWindow(WindowManager& windows, const char* title) {
+  return windows.find_window(std::string(kWidgetClass), std::string(title));
+}
+
+}  // namespace kestavo::earth

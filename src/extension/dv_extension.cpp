@@ -1,0 +1,45 @@
+#include "extension/dv_extension.h"
+
+#include "core/log.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "core/values.h"
+#include "extension/dispatcher.h"
+
+namespace kestavo {
+
+DVExtension::DVExtension(Context context) : context_(context) {}
+
+std::int16_t DVExtension::ProcessCommand(std::string& CMD, const ObjectRef& frm) {
+  if (CMD.empty()) return 0;
+
+  // Outside the error rule: without a log entry or a form the command is not run and
+  // the failure goes back to the host.
+  if (!frm) throw Failure(kErrObjectNotSet);
+  WriteLog(context_.platform.files,
+           "PC: " + CMD + " : " + TextOf(frm->get("Tag"), context_.platform.locale));
+
+  Command command{context_, *this, CMD, frm, SplitFields(CMD), {}, 2, {}};
+  command.word = LowerAscii(command.fields[0]);
+  const CommandEntry* entry = FindCommand(command.word);
+  if (!entry) return 0;
+  command.result = entry->result;
+  if (entry->handler) command.steps.run([&] { entry->handler(command); });
+  return command.result;
+}
+
+std::string DVExtension::ReturnLabel(const std::string& LBL, const std::string& /*FMT*/) const {
+  const std::string name = LowerAscii(LBL);
+  if (name == "ge_tilt") return DecimalText(context_.state.Tilt);
+  if (name == "ge_darkness") return DecimalText(context_.state.Darkness);
+  return "";
+}
+
+std::string DVExtension::ReturnIndicator(const std::string& IND) const {
+  const std::string name = LowerAscii(IND);
+  if (name == "ge_showgps") return context_.state.ShowGps ? "True" : "False";
+  if (name == "ge_running") return context_.state.EarthRunning ? "True" : "False";
+  return "False";
+}
+
+}  // namespace kestavo
