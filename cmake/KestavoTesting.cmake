@@ -1,29 +1,89 @@
 # GoogleTest for the unit tests. Natively the system's GoogleTest is used; a cross
-# build compiles it from the sources that Debian's googletest package ships.
+# build compiles it from the sources that Debian's googletest package ships, once
+# per build tree, with the toolchain's posix thread model compiler.
 if(CMAKE_CROSSCOMPILING)
-  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  set(KESTAVO_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH
+    "GoogleTest sources for cross builds (Debian package googletest)")
+  if(NOT EXISTS "${KESTAVO_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt")
+    message(FATAL_ERROR "No GoogleTest sources in ${KESTAVO_GOOGLETEST_SOURCE_DIR}; "
+      "install the googletest package (./kestavo test does)")
+  endif()
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
-  add_library(GTest::gtest ALIAS gtest)
-  add_library(GTest::gtest_main ALIAS gtest_main)
-  add_library(GTest::gmock ALIAS gmock)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  # SYSTEM: our warning flags must not fire inside GoogleTest's headers.
+  add_subdirectory("${KESTAVO_GOOGLETEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest"
+    EXCLUDE_FROM_ALL SYSTEM)
+  # GoogleTest 1.11 and later define the GTest:: names themselves.
+  foreach(_kestavo_gtest gtest gtest_main gmock)
+    if(NOT TARGET GTest::${_kestavo_gtest})
+      add_library(GTest::${_kestavo_gtest} ALIAS ${_kestavo_gtest})
+    endif()
+  endforeach()
 else()
   find_package(GTest REQUIRED)
 endif()
 include(GoogleTest)
 
-# kestavo_add_unit_tests(<name> SOURCES <files...> LIBS <targets...>)
-# One test program; natively each test case is its own CTest test, under an emulator
-# (Wine) the program runs as one test so that Wine starts once.
+# Where tests find files outside the build tree. Both are compile definitions of
+# every test program, as strings usable with the platform's file functions (a
+# Windows build under Wine gets them through drive Z:, which maps /).
+#   KESTAVO_SOURCE_DIR  the source tree (data/ lives there)
+#   KESTAVO_SHARED_DIR  the shared project folder beside the source tree (KML
+#                       schema, NMEA samples), or "" when it is absent, as in a
+#                       plain clone: tests that need it skip then.
+#   KESTAVO_XMLLINT     xmllint for schema checks, "" when absent or when the
+#                       tests run under Wine (it is a Linux program).
+get_filename_component(_kestavo_shared "${PROJECT_SOURCE_DIR}/../shared" ABSOLUTE)
+set(KESTAVO_SHARED_DIR "${_kestavo_shared}" CACHE PATH
+  "Shared project folder (KML schema, samples); tests that need it skip without it")
+if(NOT IS_DIRECTORY "${KESTAVO_SHARED_DIR}")
+  message(STATUS "Kestavo: no shared folder at ${KESTAVO_SHARED_DIR}; tests that need it skip")
+  set(_kestavo_shared_for_tests "")
+else()
+  set(_kestavo_shared_for_tests "${KESTAVO_SHARED_DIR}")
+endif()
+set(_kestavo_source_for_tests "${PROJECT_SOURCE_DIR}")
+set(_kestavo_xmllint "")
+if(CMAKE_CROSSCOMPILING)
+  set(_kestavo_source_for_tests "Z:${PROJECT_SOURCE_DIR}")
+  if(_kestavo_shared_for_tests)
+    set(_kestavo_shared_for_tests "Z:${_kestavo_shared_for_tests}")
+  endif()
+else()
+  find_program(KESTAVO_XMLLINT_PROGRAM xmllint)
+  if(KESTAVO_XMLLINT_PROGRAM)
+    set(_kestavo_xmllint "${KESTAVO_XMLLINT_PROGRAM}")
+  endif()
+endif()
+
+# kestavo_add_unit_tests(<name> [NATIVE_ONLY] SOURCES <files...> LIBS <targets...>)
+# One test program. Natively each test case is its own CTest test; under an
+# emulator (Wine) the program runs as one CTest test so that Wine starts once.
+# NATIVE_ONLY leaves the program out of the Windows builds; for single cases
+# that Wine cannot run, skip at run time instead (KESTAVO_WINE is set there).
 function(kestavo_add_unit_tests name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NATIVE_ONLY" "" "SOURCES;LIBS" ${ARGN})
+  if(ARG_NATIVE_ONLY AND CMAKE_CROSSCOMPILING)
+    return()
+  endif()
+  # A misspelt or not yet defined layer library would otherwise become "-lkestavo_x".
+  foreach(lib IN LISTS ARG_LIBS)
+    if(lib MATCHES "^kestavo_" AND NOT TARGET ${lib})
+      message(FATAL_ERROR "${name}: no library target ${lib}")
+    endif()
+  endforeach()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
     kestavo_warnings)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  target_compile_definitions(${name} PRIVATE
+    "KESTAVO_SOURCE_DIR=\"${_kestavo_source_for_tests}\""
+    "KESTAVO_SHARED_DIR=\"${_kestavo_shared_for_tests}\""
+    "KESTAVO_XMLLINT=\"${_kestavo_xmllint}\"")
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "unit;wine")
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES LABELS unit)
   endif()
 endfunction()
