@@ -1,0 +1,284 @@
+#include "platform/sim/clock.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/failure.h"
+
+namespace kestavo::sim {
+
+namespace {
+
+constexpr std::int64_t kMsPerDay = 86'400'000;
+
+// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(int year, int month, int day) {
+  const std::int64_t y = month <= 2 ? year - 1 : year;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t mp = (month + 9) % 12;
+  const std::int64_t doy = (153 * mp + 2) / 5 + day - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+std::int64_t FloorMod(std::int64_t a, std::int64_t b) {
+  const std::int64_t m = a % b;
+  return m < 0 ? m + b : m;
+}
+
+}  // namespace
+
+SimClock::SimClock(CallLog& log, SimWindowManager& windows) : log_(log), windows_(windows) {
+  set_local_time(LocalTime{});
+}
+
+// ---- Clock ----
+
+double SimClock::seconds_since_midnight() {
+  const std::int64_t ms = FloorMod(wall_at_start_ + elapsed_, kMsPerDay);
+  const double seconds = static_cast<double>(ms) / 1000.0;
+  log_.add({Area::kClock, "SecondsSinceMidnight", 0, {}, Number(seconds)});
+  return seconds;
+}
+
+std::string SimClock::now_text() {
+  const LocalTime t = local_time();
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
+                t.hour, t.minute, t.second);
+  std::string text = buffer;
+  log_.add({Area::kClock, "Now", 0, {}, Quote(text)});
+  return text;
+}
+
+void SimClock::sleep(std::uint32_t milliseconds) {
+  log_.add({Area::kClock, "Sleep", 0, {Dec(milliseconds)}, ""});
+  pass_time(elapsed_ + milliseconds, false);
+}
+
+void SimClock::pump_messages() {
+  log_.add({Area::kClock, "PumpMessages", 0, {}, ""});
+  windows_.deliver_posted(true);
+  run_due_actions(elapsed_);
+  if (in_tick_) return;
+  // Each timer that is due now ticks once; one that a tick makes due again waits.
+  std::map<Id, bool> done;
+  for (Id id = next_timer(elapsed_); id != 0 && !done[id]; id = next_timer(elapsed_)) {
+    done[id] = true;
+    tick(id);
+    windows_.deliver_posted(true);
+  }
+}
+
+// ---- Timers ----
+
+void SimClock::create_form(const std::string& caption) {
+  if (form_ == 0) {
+    WindowSpec spec;
+    spec.class_name = kTimerFormClass;
+    spec.text = caption;
+    spec.style = kWsOverlappedWindow;
+    form_ = windows_.create(spec);
+    caption_ = caption;
+  }
+  log_.add({Area::kTimers, "CreateForm", 0, {Quote(caption)}, Dec(form_)});
+}
+
+void SimClock::destroy_form() {
+  log_.add({Area::kTimers, "DestroyForm", 0, {}, ""});
+  timers_.clear();
+  if (form_ != 0) windows_.destroy(form_);
+  form_ = 0;
+}
+
+Timers::Id SimClock::add(std::uint32_t interval_ms, std::function<void()> on_tick) {
+  if (form_ == 0) {
+    Call call{Area::kTimers, "AddTimer", 0, {Dec(interval_ms)}, "", kErrObjectNotSet};
+    log_.add(std::move(call));
+    throw Failure(kErrObjectNotSet);
+  }
+  const Id id = next_timer_id_++;
+  Timer t;
+  t.interval = interval_ms;
+  t.on_tick = std::move(on_tick);
+  timers_.emplace(id, std::move(t));
+  log_.add({Area::kTimers, "AddTimer", 0, {Dec(interval_ms)}, Dec(id)});
+  return id;
+}
+
+SimClock::Timer& SimClock::timer(Id id, const char* kind) {
+  auto it = timers_.find(id);
+  if (form_ == 0 || it == timers_.end()) {
+    const int error = form_ == 0 ? kErrObjectNotSet : kErrInvalidCall;
+    log_.add({Area::kTimers, kind, 0, {Dec(id)}, "", error});
+    throw Failure(error);
+  }
+  return it->second;
+}
+
+void SimClock::set_enabled(Id id, bool enabled) {
+  Timer& t = timer(id, "EnableTimer");
+  if (enabled && !t.enabled) {
+    t.due = elapsed_ + t.interval;
+    t.order = next_order_++;
+  }
+  t.enabled = enabled;
+  log_.add({Area::kTimers, "EnableTimer", 0, {Dec(id), BoolText(enabled)}, ""});
+}
+
+bool SimClock::enabled(Id id) {
+  const bool on = timer(id, "TimerEnabled").enabled;
+  log_.add({Area::kTimers, "TimerEnabled", 0, {Dec(id)}, BoolText(on)});
+  return on;
+}
+
+// ---- Time passing ----
+
+Timers::Id SimClock::next_timer(std::int64_t limit) const {
+  Id best = 0;
+  const Timer* best_timer = nullptr;
+  for (const auto& [id, t] : timers_) {
+    if (!t.enabled || t.interval == 0 || t.due > limit) continue;
+    if (best_timer == nullptr || t.due < best_timer->due ||
+        (t.due == best_timer->due && t.order < best_timer->order)) {
+      best = id;
+      best_timer = &t;
+    }
+  }
+  return best;
+}
+
+void SimClock::run_due_actions(std::int64_t limit) {
+  while (!actions_.empty() && actions_.begin()->first.first <= limit) {
+    auto it = actions_.begin();
+    if (it->first.first > elapsed_) elapsed_ = it->first.first;
+    std::function<void()> run = std::move(it->second);
+    action_due_.erase(it->first.second);
+    actions_.erase(it);
+    run();
+  }
+}
+
+void SimClock::tick(Id id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return;
+  Timer& t = it->second;
+  t.due = elapsed_ + t.interval;
+  ++t.ticks;
+  // A copy: the tick may destroy the form and with it this timer.
+  std::function<void()> on_tick = t.on_tick;
+  log_.add({Area::kTimers, "Tick", 0, {Dec(id)}, ""});
+  struct Guard {
+    bool& flag;
+    ~Guard() { flag = false; }
+  } guard{in_tick_};
+  in_tick_ = true;
+  if (on_tick) on_tick();
+}
+
+void SimClock::pass_time(std::int64_t end, bool with_timers) {
+  for (;;) {
+    windows_.deliver_posted(with_timers && !in_tick_);
+    const std::int64_t action_at =
+        actions_.empty() ? end + 1 : std::max(actions_.begin()->first.first, elapsed_);
+    const Id timer_id = with_timers && !in_tick_ ? next_timer(end) : 0;
+    const std::int64_t timer_at =
+        timer_id != 0 ? std::max(timers_.at(timer_id).due, elapsed_) : end + 1;
+    if (action_at > end && timer_at > end) break;
+    if (action_at <= timer_at) {
+      elapsed_ = action_at;
+      run_due_actions(action_at);
+    } else {
+      elapsed_ = timer_at;
+      tick(timer_id);
+    }
+  }
+  if (end > elapsed_) elapsed_ = end;
+}
+
+void SimClock::advance(std::int64_t milliseconds) {
+  if (milliseconds < 0) return;
+  pass_time(elapsed_ + milliseconds, true);
+}
+
+bool SimClock::advance_until(const std::function<bool()>& done, std::int64_t limit_ms,
+                             std::int64_t step_ms) {
+  const std::int64_t end = elapsed_ + limit_ms;
+  while (!done()) {
+    if (elapsed_ >= end) return false;
+    advance(std::min(step_ms, end - elapsed_));
+  }
+  return true;
+}
+
+SimClock::ActionId SimClock::schedule(std::int64_t delay_ms, std::function<void()> action) {
+  const ActionId id = next_action_++;
+  const std::int64_t due = elapsed_ + std::max<std::int64_t>(delay_ms, 0);
+  actions_.emplace(std::make_pair(due, id), std::move(action));
+  action_due_.emplace(id, due);
+  return id;
+}
+
+void SimClock::cancel(ActionId action) {
+  auto it = action_due_.find(action);
+  if (it == action_due_.end()) return;
+  actions_.erase(std::make_pair(it->second, action));
+  action_due_.erase(it);
+}
+
+// ---- Wall clock ----
+
+void SimClock::set_local_time(const LocalTime& t) {
+  const std::int64_t wall = DaysFromCivil(t.year, t.month, t.day) * kMsPerDay +
+                            ((t.hour * 60LL + t.minute) * 60 + t.second) * 1000 + t.millisecond;
+  wall_at_start_ = wall - elapsed_;
+}
+
+void SimClock::set_time_of_day(int hour, int minute, int second, int millisecond) {
+  LocalTime t = local_time();
+  t.hour = hour;
+  t.minute = minute;
+  t.second = second;
+  t.millisecond = millisecond;
+  set_local_time(t);
+}
+
+LocalTime SimClock::local_time() const {
+  const std::int64_t wall = wall_at_start_ + elapsed_;
+  const std::int64_t days = (wall - FloorMod(wall, kMsPerDay)) / kMsPerDay;
+  std::int64_t ms = FloorMod(wall, kMsPerDay);
+  LocalTime t;
+  CivilFromDays(days, t.year, t.month, t.day);
+  t.hour = static_cast<int>(ms / 3'600'000);
+  ms %= 3'600'000;
+  t.minute = static_cast<int>(ms / 60'000);
+  ms %= 60'000;
+  t.second = static_cast<int>(ms / 1000);
+  t.millisecond = static_cast<int>(ms % 1000);
+  return t;
+}
+
+int SimClock::ticks(Id id) const {
+  auto it = timers_.find(id);
+  return it == timers_.end() ? 0 : it->second.ticks;
+}
+
+std::uint32_t SimClock::interval(Id id) const {
+  auto it = timers_.find(id);
+  return it == timers_.end() ? 0 : it->second.interval;
+}
+
+}  // namespace kestavo::sim
