@@ -1,10 +1,16 @@
 #include "kml/zoom_table.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "core/context.h"
+#include "core/shared_state.h"
+#include "platform/sim/desktop.h"
+#include "platform/sim/testing.h"
 
 namespace kestavo {
 namespace {
@@ -115,6 +121,125 @@ TEST(ParseZoomTableTest, HugeInputsInOnePass) {
   for (int i = 0; i < kLines; ++i) {
     ASSERT_EQ(rows[static_cast<std::size_t>(i)], (ZoomRow{i, kLines - i})) << "line " << i;
   }
+}
+
+// ---- Loading from the extension folder, on the simulated desktop ----
+
+constexpr char kFolder[] = "C:\\Car PC\\Kestavo";
+constexpr char kZooms[] = "C:\\Car PC\\Kestavo\\Zooms.ini";
+constexpr char kRoadZooms[] = "C:\\Car PC\\Kestavo\\RoadZooms.ini";
+const std::string kExampleFile = "// town\r\n0=300\r\n30=600\r\n50 = 900\r\n90=950\r\n";
+const Rows kExampleRows = {{0, 300}, {30, 600}, {50, 900}, {90, 950}};
+// What an earlier load left; every load must discard it.
+const Rows kEarlierTable = {{5, 55}, {6, 66}, {7, 77}};
+
+class LoadZoomTableTest : public ::testing::Test {
+ protected:
+  LoadZoomTableTest() {
+    desktop_.files().set_extension_folder(kFolder);
+    state_.ZoomTable = kEarlierTable;
+  }
+
+  sim::SimFiles& files() { return desktop_.files(); }
+  std::vector<std::string> file_calls() { return desktop_.log().lines(sim::Area::kFiles); }
+  void Load(const std::string& name) { LoadZoomTable(ctx_, name); }
+
+  sim::Desktop desktop_;
+  Platform platform_ = desktop_.platform();
+  SharedState state_;
+  TimerForm form_;
+  Context ctx_{platform_, state_, form_};
+};
+
+TEST_F(LoadZoomTableTest, ReadsTheNamedFileOfTheExtensionFolder) {
+  files().put(kZooms, kExampleFile);
+  files().put("C:\\RoadZooms.ini", "1=2\r\n");  // not in the extension folder
+  Load("Zooms.ini");
+  EXPECT_EQ(state_.ZoomTable, kExampleRows);
+  EXPECT_LINES(file_calls(),
+               (std::vector<std::string>{
+                   "ExtensionFolder() = \"C:\\Car PC\\Kestavo\"",
+                   "NormalFileExists(\"C:\\Car PC\\Kestavo\\Zooms.ini\") = true",
+                   "ReadFile(\"C:\\Car PC\\Kestavo\\Zooms.ini\", false) = \"" +
+                       std::string("// town\\r\\n0=300\\r\\n30=600\\r\\n50 = 900\\r\\n90=950\\r\\n") +
+                       "\"",
+               }));
+
+  Load("RoadZooms.ini");
+  EXPECT_EQ(state_.ZoomTable, kDefault) << "C:\\RoadZooms.ini is not the extension's";
+}
+
+TEST_F(LoadZoomTableTest, NamesAreComparedWithoutRegardToCase) {
+  files().put(kZooms, kExampleFile);
+  Load("ZOOMS.INI");
+  EXPECT_EQ(state_.ZoomTable, kExampleRows);
+}
+
+TEST_F(LoadZoomTableTest, MissingRoadZoomsAfterAnotherTableGivesTheDefault) {
+  files().put(kZooms, kExampleFile);
+  Load("Zooms.ini");
+  ASSERT_EQ(state_.ZoomTable, kExampleRows);
+  Load("RoadZooms.ini");
+  EXPECT_EQ(state_.ZoomTable, kDefault);
+  EXPECT_EQ(desktop_.log().count("ReadFile"), 1u) << "a missing file is not opened";
+}
+
+TEST_F(LoadZoomTableTest, AnyFailureLeavesTheDefaultRow) {
+  struct Row {
+    const char* name;
+    std::function<void(sim::Desktop&)> scene;
+  };
+  const std::vector<Row> rows = {
+      {"missing file", [](sim::Desktop&) {}},
+      {"hidden file counts as missing",
+       [](sim::Desktop& d) {
+         d.files().put(kRoadZooms, "30=600\r\n");
+         d.files().set_hidden(kRoadZooms);
+       }},
+      {"system file counts as missing",
+       [](sim::Desktop& d) {
+         d.files().put(kRoadZooms, "30=600\r\n");
+         d.files().set_system(kRoadZooms);
+       }},
+      {"folder of that name", [](sim::Desktop& d) { d.files().make_folder(kRoadZooms); }},
+      {"file locked by another program",
+       [](sim::Desktop& d) {
+         d.files().put(kRoadZooms, "30=600\r\n");
+         d.files().lock(kRoadZooms);
+       }},
+      {"read fails",
+       [](sim::Desktop& d) {
+         d.files().put(kRoadZooms, "30=600\r\n");
+         d.faults().fail("ReadFile", 1);
+       }},
+      {"existence check fails",
+       [](sim::Desktop& d) {
+         d.files().put(kRoadZooms, "30=600\r\n");
+         d.faults().fail("NormalFileExists", 1);
+       }},
+      {"extension folder removed", [](sim::Desktop& d) { d.files().remove(kFolder); }},
+      {"file of comments and blank lines", [](sim::Desktop& d) {
+         d.files().put(kRoadZooms, "// road\r\n\r\n   \r\n/90=950\r\n");
+       }},
+  };
+  for (const Row& row : rows) {
+    sim::Desktop desktop;
+    desktop.files().set_extension_folder(kFolder);
+    row.scene(desktop);
+    Platform platform = desktop.platform();
+    SharedState state;
+    state.ZoomTable = kEarlierTable;
+    TimerForm form;
+    Context ctx{platform, state, form};
+    EXPECT_NO_THROW(LoadZoomTable(ctx, "RoadZooms.ini")) << "row: " << row.name;
+    EXPECT_EQ(state.ZoomTable, kDefault) << "row: " << row.name;
+  }
+}
+
+TEST_F(LoadZoomTableTest, FileWithLoneLineFeedsAndAHugeLine) {
+  files().put(kZooms, "0=300\n30=" + std::string(1 << 20, '7') + "\n50=900");
+  Load("Zooms.ini");
+  EXPECT_EQ(state_.ZoomTable, (Rows{{0, 300}, {30, 0}, {50, 900}}));
 }
 
 }  // namespace
