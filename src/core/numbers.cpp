@@ -33,10 +33,11 @@ bool IsSettingsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // Collects the digits of a decimal number and gives the nearest double.
 //
-// Only the first kMaxDigits significant digits are kept; the rest only tell whether
-// something non-zero follows (a sticky digit). No decimal number of more than 767
-// significant digits lies closer to a rounding boundary of a double than that, so the
-// result is the correctly rounded one, and a megabyte of digits costs one pass.
+// Only the first kMaxDigits significant digits are kept; of the rest only whether one
+// is non-zero matters, kept as one sticky digit. A point halfway between two doubles
+// has at most 767 significant digits, so which side of it the number lies on is
+// decided within the kept digits and the sticky one: the result is the correctly
+// rounded double, and a megabyte of digits costs one pass.
 class DecimalDigits {
  public:
   void add(char digit, bool after_point) {
