@@ -127,12 +127,12 @@ std::string DiffLines(const std::vector<std::string>& expected,
         out += "  " + expected[head + i] + "\n";
         ++i;
         ++j;
-      } else if (j < m && (i == n || lcs[i][j + 1] >= lcs[i + 1][j])) {
-        out += "+ " + actual[head + j] + "\n";
-        ++j;
-      } else {
+      } else if (i < n && (j == m || lcs[i + 1][j] >= lcs[i][j + 1])) {
         out += "- " + expected[head + i] + "\n";
         ++i;
+      } else {
+        out += "+ " + actual[head + j] + "\n";
+        ++j;
       }
     }
   } else {

@@ -1,6 +1,7 @@
 #include "platform/sim/clock.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/failure.h"
@@ -190,19 +191,20 @@ void SimClock::tick(Id id) {
 }
 
 void SimClock::pass_time(std::int64_t end, bool with_timers) {
+  constexpr std::int64_t kNever = INT64_MAX;
   for (;;) {
     windows_.deliver_posted(with_timers && !in_tick_);
-    const std::int64_t action_at =
-        actions_.empty() ? end + 1 : std::max(actions_.begin()->first.first, elapsed_);
+    // What was due by `end` happens, even when a tick's Sleep has already carried
+    // the time past it (a message loop would handle it as soon as the tick returns).
+    const std::int64_t action_due = actions_.empty() ? kNever : actions_.begin()->first.first;
     const Id timer_id = with_timers && !in_tick_ ? next_timer(end) : 0;
-    const std::int64_t timer_at =
-        timer_id != 0 ? std::max(timers_.at(timer_id).due, elapsed_) : end + 1;
-    if (action_at > end && timer_at > end) break;
-    if (action_at <= timer_at) {
-      elapsed_ = action_at;
-      run_due_actions(action_at);
+    const std::int64_t timer_due = timer_id != 0 ? timers_.at(timer_id).due : kNever;
+    if (std::min(action_due, timer_due) > end) break;
+    if (action_due <= timer_due) {
+      elapsed_ = std::max(elapsed_, action_due);
+      run_due_actions(action_due);
     } else {
-      elapsed_ = timer_at;
+      elapsed_ = std::max(elapsed_, timer_due);
       tick(timer_id);
     }
   }
