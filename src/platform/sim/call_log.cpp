@@ -23,6 +23,7 @@ std::string Call::text() const {
 }
 
 std::size_t CallLog::add(Call call) {
+  if (!recording_) return kNotRecorded;
   calls_.push_back(std::move(call));
   return calls_.size() - 1;
 }

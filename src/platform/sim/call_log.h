@@ -73,8 +73,14 @@ class CallLog {
  public:
   using Predicate = std::function<bool(const Call&)>;
 
-  // Appends a call and gives its position (for `set_result`).
+  // Appends a call and gives its position (for `set_result`); while recording is off
+  // nothing is kept and the position is kNotRecorded.
   std::size_t add(Call call);
+  static constexpr std::size_t kNotRecorded = static_cast<std::size_t>(-1);
+  // Recording can be switched off for long runs (a simulated day of driving makes
+  // millions of calls); it is on at first.
+  void set_recording(bool on) { recording_ = on; }
+  bool recording() const { return recording_; }
   // Fills in the result of a call recorded before it finished (a sent message whose
   // handler makes calls of its own records those after it).
   void set_result(std::size_t position, std::string result);
@@ -98,6 +104,7 @@ class CallLog {
 
  private:
   std::vector<Call> calls_;
+  bool recording_ = true;
 };
 
 // The lines of some calls.

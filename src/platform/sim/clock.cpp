@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/failure.h"
-
 namespace kestavo::sim {
 
 namespace {
@@ -51,7 +49,7 @@ SimClock::SimClock(CallLog& log, SimWindowManager& windows) : log_(log), windows
 double SimClock::seconds_since_midnight() {
   const std::int64_t ms = FloorMod(wall_at_start_ + elapsed_, kMsPerDay);
   const double seconds = static_cast<double>(ms) / 1000.0;
-  log_.add({Area::kClock, "SecondsSinceMidnight", 0, {}, Number(seconds)});
+  if (log_.recording()) log_.add({Area::kClock, "SecondsSinceMidnight", 0, {}, Number(seconds)});
   return seconds;
 }
 
@@ -84,83 +82,7 @@ void SimClock::pump_messages() {
   }
 }
 
-// ---- Timers ----
-
-void SimClock::create_form(const std::string& caption) {
-  if (form_ == 0) {
-    WindowSpec spec;
-    spec.class_name = kTimerFormClass;
-    spec.text = caption;
-    spec.style = kWsOverlappedWindow;
-    form_ = windows_.create(spec);
-    caption_ = caption;
-  }
-  log_.add({Area::kTimers, "CreateForm", 0, {Quote(caption)}, Dec(form_)});
-}
-
-void SimClock::destroy_form() {
-  log_.add({Area::kTimers, "DestroyForm", 0, {}, ""});
-  timers_.clear();
-  if (form_ != 0) windows_.destroy(form_);
-  form_ = 0;
-}
-
-Timers::Id SimClock::add(std::uint32_t interval_ms, std::function<void()> on_tick) {
-  if (form_ == 0) {
-    Call call{Area::kTimers, "AddTimer", 0, {Dec(interval_ms)}, "", kErrObjectNotSet};
-    log_.add(std::move(call));
-    throw Failure(kErrObjectNotSet);
-  }
-  const Id id = next_timer_id_++;
-  Timer t;
-  t.interval = interval_ms;
-  t.on_tick = std::move(on_tick);
-  timers_.emplace(id, std::move(t));
-  log_.add({Area::kTimers, "AddTimer", 0, {Dec(interval_ms)}, Dec(id)});
-  return id;
-}
-
-SimClock::Timer& SimClock::timer(Id id, const char* kind) {
-  auto it = timers_.find(id);
-  if (form_ == 0 || it == timers_.end()) {
-    const int error = form_ == 0 ? kErrObjectNotSet : kErrInvalidCall;
-    log_.add({Area::kTimers, kind, 0, {Dec(id)}, "", error});
-    throw Failure(error);
-  }
-  return it->second;
-}
-
-void SimClock::set_enabled(Id id, bool enabled) {
-  Timer& t = timer(id, "EnableTimer");
-  if (enabled && !t.enabled) {
-    t.due = elapsed_ + t.interval;
-    t.order = next_order_++;
-  }
-  t.enabled = enabled;
-  log_.add({Area::kTimers, "EnableTimer", 0, {Dec(id), BoolText(enabled)}, ""});
-}
-
-bool SimClock::enabled(Id id) {
-  const bool on = timer(id, "TimerEnabled").enabled;
-  log_.add({Area::kTimers, "TimerEnabled", 0, {Dec(id)}, BoolText(on)});
-  return on;
-}
-
 // ---- Time passing ----
-
-Timers::Id SimClock::next_timer(std::int64_t limit) const {
-  Id best = 0;
-  const Timer* best_timer = nullptr;
-  for (const auto& [id, t] : timers_) {
-    if (!t.enabled || t.interval == 0 || t.due > limit) continue;
-    if (best_timer == nullptr || t.due < best_timer->due ||
-        (t.due == best_timer->due && t.order < best_timer->order)) {
-      best = id;
-      best_timer = &t;
-    }
-  }
-  return best;
-}
 
 void SimClock::run_due_actions(std::int64_t limit) {
   while (!actions_.empty() && actions_.begin()->first.first <= limit) {
@@ -171,23 +93,6 @@ void SimClock::run_due_actions(std::int64_t limit) {
     actions_.erase(it);
     run();
   }
-}
-
-void SimClock::tick(Id id) {
-  auto it = timers_.find(id);
-  if (it == timers_.end()) return;
-  Timer& t = it->second;
-  t.due = elapsed_ + t.interval;
-  ++t.ticks;
-  // A copy: the tick may destroy the form and with it this timer.
-  std::function<void()> on_tick = t.on_tick;
-  log_.add({Area::kTimers, "Tick", 0, {Dec(id)}, ""});
-  struct Guard {
-    bool& flag;
-    ~Guard() { flag = false; }
-  } guard{in_tick_};
-  in_tick_ = true;
-  if (on_tick) on_tick();
 }
 
 void SimClock::pass_time(std::int64_t end, bool with_timers) {
@@ -271,16 +176,6 @@ LocalTime SimClock::local_time() const {
   t.second = static_cast<int>(ms / 1000);
   t.millisecond = static_cast<int>(ms % 1000);
   return t;
-}
-
-int SimClock::ticks(Id id) const {
-  auto it = timers_.find(id);
-  return it == timers_.end() ? 0 : it->second.ticks;
-}
-
-std::uint32_t SimClock::interval(Id id) const {
-  auto it = timers_.find(id);
-  return it == timers_.end() ? 0 : it->second.interval;
 }
 
 }  // namespace kestavo::sim

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/clock.h"
@@ -103,7 +104,7 @@ class SimClock final : public Clock, public Timers {
  private:
   struct Timer {
     std::uint32_t interval = 0;
-    std::function<void()> on_tick;
+    std::shared_ptr<const std::function<void()>> on_tick;
     bool enabled = false;
     std::int64_t due = 0;
     std::uint64_t order = 0;  // when it was enabled, for ties

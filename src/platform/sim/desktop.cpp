@@ -30,7 +30,7 @@ Desktop::Desktop(DesktopOptions options)
       remove_root_(!options.files_root && !options.keep_files),
       windows_(log_, faults_),
       clock_(log_, windows_),
-      processes_(log_, faults_, windows_, clock_),
+      processes_(log_, faults_, windows_, clock_, this),
       registry_(log_, faults_),
       clipboard_(log_, faults_),
       automation_(log_, faults_),

@@ -1,5 +1,7 @@
 #include "platform/sim/processes.h"
 
+#include <stdexcept>
+
 #include "platform/failure.h"
 #include "platform/sim/ascii.h"
 
@@ -56,11 +58,16 @@ void Program::exit() {
 SimWindowManager& Program::windows() { return processes_->windows(); }
 SimClock& Program::clock() { return processes_->clock(); }
 
+Desktop& Program::desktop() {
+  if (processes_->desktop() == nullptr) throw std::logic_error("program runs without a desktop");
+  return *processes_->desktop();
+}
+
 // ---- SimProcesses ----
 
 SimProcesses::SimProcesses(CallLog& log, Faults& faults, SimWindowManager& windows,
-                           SimClock& clock)
-    : log_(log), faults_(faults), windows_(windows), clock_(clock) {}
+                           SimClock& clock, Desktop* desktop)
+    : log_(log), faults_(faults), windows_(windows), clock_(clock), desktop_(desktop) {}
 
 SimProcesses::~SimProcesses() = default;
 

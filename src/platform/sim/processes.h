@@ -30,6 +30,7 @@
 
 namespace kestavo::sim {
 
+class Desktop;
 class SimProcesses;
 
 // A scripted program. Override the hooks; use the protected helpers to act.
@@ -70,6 +71,9 @@ class Program {
 
   SimWindowManager& windows();
   SimClock& clock();
+  // The whole desktop (clipboard, files, ...); std::logic_error when the processes
+  // were made without one.
+  Desktop& desktop();
 
  private:
   friend class SimProcesses;
@@ -91,7 +95,8 @@ struct ProcessRecord {
 
 class SimProcesses final : public Processes {
  public:
-  SimProcesses(CallLog& log, Faults& faults, SimWindowManager& windows, SimClock& clock);
+  SimProcesses(CallLog& log, Faults& faults, SimWindowManager& windows, SimClock& clock,
+               Desktop* desktop = nullptr);
   ~SimProcesses() override;
 
   void start(const std::string& command_line, int show_command) override;
@@ -112,12 +117,14 @@ class SimProcesses final : public Processes {
 
   SimWindowManager& windows() { return windows_; }
   SimClock& clock() { return clock_; }
+  Desktop* desktop() { return desktop_; }
 
  private:
   CallLog& log_;
   Faults& faults_;
   SimWindowManager& windows_;
   SimClock& clock_;
+  Desktop* desktop_;
   std::map<std::string, ProgramFactory> installed_;  // by lower-case path
   std::vector<std::unique_ptr<Program>> programs_;
   std::vector<ProcessRecord> started_;

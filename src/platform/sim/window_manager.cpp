@@ -92,7 +92,7 @@ Hwnd SimWindowManager::find_window(const std::optional<std::string>& class_name,
       }
     }
   }
-  record({Area::kWindows, "FindWindowA", 0, {QuoteOrNull(class_name), QuoteOrNull(title)},
+  if (log_.recording()) record({Area::kWindows, "FindWindowA", 0, {QuoteOrNull(class_name), QuoteOrNull(title)},
           Dec(found)});
   return found;
 }
@@ -117,7 +117,7 @@ Hwnd SimWindowManager::find_window_ex(Hwnd parent, Hwnd child_after,
       }
     }
   }
-  record({Area::kWindows, "FindWindowExA", parent,
+  if (log_.recording()) record({Area::kWindows, "FindWindowExA", parent,
           {Dec(parent), Dec(child_after), Quote(class_name), Quote(title)}, Dec(found)});
   return found;
 }
@@ -128,7 +128,7 @@ bool SimWindowManager::get_window_rect(Hwnd window, Rect& rect) {
     rect = screen_rect(window);
     ok = true;
   }
-  record({Area::kWindows, "GetWindowRect", window, {Dec(window)},
+  if (log_.recording()) record({Area::kWindows, "GetWindowRect", window, {Dec(window)},
           ok ? "1, " + RectText(rect) : "0"});
   return ok;
 }
@@ -150,7 +150,7 @@ Hwnd SimWindowManager::set_parent(Hwnd child, Hwnd new_parent) {
       previous = old_parent == 0 ? kDesktopWindow : old_parent;
     }
   }
-  record({Area::kWindows, "SetParent", child, {Dec(child), Dec(new_parent)}, Dec(previous)});
+  if (log_.recording()) record({Area::kWindows, "SetParent", child, {Dec(child), Dec(new_parent)}, Dec(previous)});
   return previous;
 }
 
@@ -188,7 +188,7 @@ bool SimWindowManager::set_window_pos(Hwnd window, Hwnd insert_after, int x, int
       if ((flags & kSwpHideWindow) != 0) node->info.style &= ~kWsVisible;
     }
   }
-  record({Area::kWindows, "SetWindowPos", window,
+  if (log_.recording()) record({Area::kWindows, "SetWindowPos", window,
           {Dec(window), Dec(insert_after), Dec(x), Dec(y), Dec(cx), Dec(cy), Hex(flags)},
           BoolResult(ok)});
   return ok;
@@ -206,7 +206,7 @@ bool SimWindowManager::show_window(Hwnd window, int show_command) {
       }
     }
   }
-  record({Area::kWindows, "ShowWindow", window, {Dec(window), Dec(show_command)},
+  if (log_.recording()) record({Area::kWindows, "ShowWindow", window, {Dec(window), Dec(show_command)},
           BoolResult(was_visible)});
   return was_visible;
 }
@@ -224,7 +224,7 @@ std::int32_t SimWindowManager::get_window_long(Hwnd window, int index) {
       }
     }
   }
-  record({Area::kWindows, "GetWindowLongA", window, {Dec(window), Dec(index)},
+  if (log_.recording()) record({Area::kWindows, "GetWindowLongA", window, {Dec(window), Dec(index)},
           LongText(index, value)});
   return value;
 }
@@ -246,7 +246,7 @@ std::int32_t SimWindowManager::set_window_long(Hwnd window, int index, std::int3
       }
     }
   }
-  record({Area::kWindows, "SetWindowLongA", window,
+  if (log_.recording()) record({Area::kWindows, "SetWindowLongA", window,
           {Dec(window), Dec(index), LongText(index, value)}, LongText(index, previous)});
   return previous;
 }
@@ -273,7 +273,7 @@ bool SimWindowManager::post_message(Hwnd window, std::uint32_t message, std::uin
     posted_.emplace_back(window, Message{message, wparam, lparam, true, false});
     ok = true;
   }
-  record({Area::kWindows, "PostMessageA", window,
+  if (log_.recording()) record({Area::kWindows, "PostMessageA", window,
           {Dec(window), Hex(message), Hex(wparam), Hex(static_cast<std::uint64_t>(lparam))},
           BoolResult(ok)});
   return ok;
@@ -282,7 +282,7 @@ bool SimWindowManager::post_message(Hwnd window, std::uint32_t message, std::uin
 void SimWindowManager::keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code,
                                    std::uint32_t flags, std::uintptr_t extra_info) {
   if (!faulted("keybd_event")) keys_[virtual_key] = (flags & kKeyEventFKeyUp) == 0;
-  record({Area::kWindows, "keybd_event", 0,
+  if (log_.recording()) record({Area::kWindows, "keybd_event", 0,
           {Hex(virtual_key), Hex(scan_code), Hex(flags), Hex(extra_info)}, ""});
 }
 
@@ -298,7 +298,7 @@ bool SimWindowManager::set_foreground_window(Hwnd window) {
       }
     }
   }
-  record({Area::kWindows, "SetForegroundWindow", window, {Dec(window)}, BoolResult(ok)});
+  if (log_.recording()) record({Area::kWindows, "SetForegroundWindow", window, {Dec(window)}, BoolResult(ok)});
   return ok;
 }
 
@@ -320,6 +320,7 @@ std::intptr_t SimWindowManager::deliver(Hwnd window, Message message) {
 }
 
 void SimWindowManager::deliver_posted(bool include_host) {
+  if (posted_.empty()) return;
   std::vector<std::pair<Hwnd, Message>> batch;
   batch.swap(posted_);
   std::vector<std::pair<Hwnd, Message>> kept;

@@ -143,7 +143,8 @@ class SimWindowManager final : public WindowManager {
   //   qt_central_widget
   //     MainWindowHSplitter
   //       LeftPanelVSplitter
-  // Blank lines are skipped. Gives the handles in the order of the lines.
+  // Blank lines are skipped. The windows are visible (their parent may not be).
+  // Gives the handles in the order of the lines.
   std::vector<Hwnd> create_tree(Hwnd parent, std::string_view outline,
                                 int process = kHostProcess,
                                 std::string_view class_name = "QWidget");

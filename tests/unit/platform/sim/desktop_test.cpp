@@ -91,5 +91,38 @@ TEST(DesktopTest, OneLogOrdersEveryInterfaceAndTheWaitLoopRunsTheWatchdog) {
   EXPECT_EQ(desktop.log().count(Area::kRegistry), 0u);
 }
 
+TEST(DesktopTest, HoursOfDrivingRunWithRecordingOff) {
+  Desktop desktop;
+  Platform p = desktop.platform();
+  desktop.clock().set_time_of_day(21, 0, 0);
+  p.timers.create_form("Kestavo Control Form");
+  int watchdog_ticks = 0;
+  int gps_ticks = 0;
+  double last_seconds = 0;
+  int midnights = 0;
+  const auto watchdog = p.timers.add(50, [&] {
+    ++watchdog_ticks;
+    p.windows.find_window("QWidget", "Google Earth");
+  });
+  const auto gps = p.timers.add(250, [&] {
+    ++gps_ticks;
+    const double now = p.clock.seconds_since_midnight();
+    if (now < last_seconds) ++midnights;
+    last_seconds = now;
+  });
+  p.timers.set_enabled(gps, true);
+  p.timers.set_enabled(watchdog, true);
+  desktop.log().clear();
+  desktop.log().set_recording(false);
+  desktop.advance(6LL * 3600 * 1000);
+  desktop.log().set_recording(true);
+  EXPECT_EQ(watchdog_ticks, 6 * 3600 * 20);
+  EXPECT_EQ(gps_ticks, 6 * 3600 * 4);
+  EXPECT_EQ(midnights, 1);
+  EXPECT_EQ(desktop.log().size(), 0u);
+  EXPECT_EQ(desktop.clock().now_text(), "2024-06-02 03:00:00");
+  EXPECT_EQ(desktop.log().size(), 1u) << "recording again";
+}
+
 }  // namespace
 }  // namespace kestavo::sim

@@ -167,5 +167,51 @@ TEST(ProcessesTest, AKilledProgramRunsNoMoreActions) {
   EXPECT_EQ(desktop.windows().find_window("QWidget", std::nullopt), 0) << "no dialog after death";
 }
 
+// Pastes from the clipboard on Ctrl+V, as Google Earth's Places tree does.
+class PastingProgram : public Program {
+ public:
+  void on_start() override {
+    WindowSpec spec;
+    spec.text = "qt_viewport";
+    create_window(spec);
+  }
+  std::optional<std::intptr_t> on_message(Hwnd, const Message& message) override {
+    if (message.message == kWmKeyDown && message.wparam == 0x56 && message.ctrl_down) {
+      pasted.push_back(desktop().clipboard().text().value_or("(none)"));
+    }
+    return std::nullopt;
+  }
+  std::vector<std::string> pasted;
+};
+
+TEST(ProcessesTest, AProgramSeesTheWholeDesktop) {
+  Desktop desktop;
+  PastingProgram* earth = nullptr;
+  desktop.processes().install("ge.exe", [&] {
+    auto program = std::make_unique<PastingProgram>();
+    earth = program.get();
+    return program;
+  });
+  desktop.processes().start("ge.exe", kSwHide);
+  const Hwnd viewport = desktop.windows().find_window("QWidget", "qt_viewport");
+  desktop.clipboard().put_text("<kml/>");
+  desktop.windows().send_message(viewport, kWmKeyDown, 0x56, 0);
+  desktop.windows().keybd_event(kVkControl, 0, 0, 0);
+  desktop.windows().send_message(viewport, kWmKeyDown, 0x56, 0);
+  EXPECT_EQ(earth->pasted, std::vector<std::string>{"<kml/>"}) << "only with Ctrl down";
+
+  CallLog log;
+  Faults faults;
+  SimWindowManager windows(log, faults);
+  SimClock clock(log, windows);
+  SimProcesses alone(log, faults, windows, clock);
+  alone.install("ge.exe", [] { return std::make_unique<PastingProgram>(); });
+  alone.start("ge.exe", kSwHide);
+  const Hwnd lonely = windows.find_window("QWidget", "qt_viewport");
+  windows.keybd_event(kVkControl, 0, 0, 0);
+  EXPECT_THROW(windows.send_message(lonely, kWmKeyDown, 0x56, 0), std::logic_error)
+      << "no desktop to reach";
+}
+
 }  // namespace
 }  // namespace kestavo::sim
