@@ -26,6 +26,10 @@ class Files {
   // Writes `bytes` into a new file beside `path`, flushes it to the disk and then
   // replaces `path` with it, so that at any moment either the old or the new file
   // stands whole. Does not guarantee that the directory entry itself is on the disk.
+  // When another program holds `path` open without sharing deletion (a reader that
+  // lets others read and write, but not remove the file), the replace cannot be made:
+  // it raises 55 (file already open), `path` stays as it was and no new file is left
+  // beside it; write() can still reach such a file in place.
   virtual void replace(const std::string& path, const std::string& bytes) = 0;
   // Reads the whole file. With `create_if_missing`, a missing file is created empty
   // and gives ""; without it, a missing file raises 53.

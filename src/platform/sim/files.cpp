@@ -221,6 +221,10 @@ void SimFiles::replace(const std::string& path, const std::string& bytes) {
                throw Failure(kErrDeviceIo);
              }
              if (faults_.hit("PowerCut")) throw PowerCut();
+             if (file.exists && attributes(file.host).held_open) {
+               fs::remove(temp, ec);
+               throw Failure(kErrFileAlreadyOpen);
+             }
              fs::rename(temp, file.host, ec);
              if (ec) {
                fs::remove(temp, ec);
@@ -371,6 +375,10 @@ void SimFiles::set_system(const std::string& path, bool on) {
 }
 
 void SimFiles::lock(const std::string& path, bool on) { attributes_for_test(path).locked = on; }
+
+void SimFiles::hold_open(const std::string& path, bool on) {
+  attributes_for_test(path).held_open = on;
+}
 
 std::string SimFiles::temp_name(const std::string& name) { return name + ".kestavo-new"; }
 

@@ -16,6 +16,8 @@
 //                          file, as CreateFile(CREATE_ALWAYS) refuses to; a name with
 //                          characters Windows does not allow; UNC paths
 //   70 permission denied   any open of a file that another program holds locked
+//   55 file already open   replacing a file that another program holds open without
+//                          delete sharing (hold_open); its other calls go through
 //   57 device I/O          the disk itself failed (a fault, or the host refused)
 // Attributes (read-only, hidden, system) and locks live in the simulation only; the
 // files on the disk stay plain files.
@@ -74,6 +76,11 @@ class SimFiles final : public Files {
   void set_system(const std::string& path, bool on = true);
   // Another program holds the file open without sharing.
   void lock(const std::string& path, bool on = true);
+  // Another program holds the file open sharing reading and writing but not deletion,
+  // as Google Earth does with a KML file it reads: reads, writes and appends go
+  // through; replace() writes the new file, fails to put it in place, removes it again
+  // and raises 55.
+  void hold_open(const std::string& path, bool on = true);
 
   // The name of the temporary file that replace() writes beside `name`.
   static std::string temp_name(const std::string& name);
@@ -84,6 +91,7 @@ class SimFiles final : public Files {
     bool hidden = false;
     bool system = false;
     bool locked = false;
+    bool held_open = false;  // shared for reading and writing, not for deletion
   };
   struct Resolved {
     std::filesystem::path host;

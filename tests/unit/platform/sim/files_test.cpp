@@ -187,5 +187,25 @@ TEST_F(FilesTest, CallsAreRecordedWithTheirFailures) {
                }));
 }
 
+TEST_F(FilesTest, FileHeldOpenByAReaderCannotBeReplacedButCanBeWritten) {
+  const std::string kFolder = "C:\\Program Files\\Kestavo";
+  const std::string kFile = kFolder + "\\GPS.kml";
+  files.put(kFile, "old fix");
+  files.hold_open(kFile);
+  EXPECT_EQ(RaisedBy([&] { files.replace(kFile, "new fix"); }), kErrFileAlreadyOpen);
+  EXPECT_EQ(files.contents(kFile), "old fix");
+  EXPECT_EQ(files.names(kFolder), (std::vector<std::string>{"GPS.kml"}))
+      << "the new file is not left beside it";
+
+  EXPECT_EQ(files.read(kFile, false), "old fix");
+  files.write(kFile, "in place");
+  files.append(kFile, "+");
+  EXPECT_EQ(files.contents(kFile), "in place+");
+
+  files.hold_open(kFile, false);
+  files.replace(kFile, "replaced");
+  EXPECT_EQ(files.contents(kFile), "replaced");
+}
+
 }  // namespace
 }  // namespace kestavo::sim
