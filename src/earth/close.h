@@ -1,0 +1,18 @@
+// Giving Google Earth back and asking it to close.
+#pragma once
+
+#include "core/context.h"
+
+namespace kestavo::earth {
+
+// Saves the user's clipboard text in SavedClipboard, cuts the last entry of Google
+// Earth's Places tree (End, then Ctrl+X; Control is released whatever happens), then
+// undoes the embedding: hidden, top-level, frame back, at EarthWindowRect, and
+// WM_CLOSE posted. Clears ShowGps. Returns at once; the watchdog sees Google Earth go
+// and puts the clipboard text back. Callers set ClosingEarth first. No handle is
+// cleared, and nothing is tested but the Places tree: with EarthMainWindow 0 no
+// message, show, position or parent call is made (only the style word's harmless
+// read and write on 0 remain). No error handling of its own.
+void CloseGoogleEarth(Context& ctx);
+
+}  // namespace kestavo::earth

@@ -1,0 +1,93 @@
+#include "earth/embed.h"
+
+#include <string>
+
+#include "core/log.h"
+#include "core/numbers.h"
+#include "earth/surface.h"
+#include "earth/window_calls.h"
+
+namespace kestavo::earth {
+
+void SetWindowStyleBits(WindowManager& windows, Hwnd window, std::uint32_t style_bits,
+                        bool set_bits) {
+  const auto style = static_cast<std::uint32_t>(windows.get_window_long(window, kGwlStyle));
+  const std::uint32_t changed = set_bits ? (style | style_bits) : (style & ~style_bits);
+  windows.set_window_long(window, kGwlStyle, static_cast<std::int32_t>(changed));
+}
+
+namespace {
+
+// The nine steps that put Google Earth into the picture box, in this order.
+void Embed(WindowManager& windows, SharedState& s, Hwnd render) {
+  s.EarthRenderWindow = render;
+  windows.get_window_rect(s.EarthMainWindow, s.EarthWindowRect);
+  SetWindowStyleBits(windows, s.EarthMainWindow, kWsThickFrame, false);
+  SetWindowStyleBits(windows, s.EarthMainWindow, kWsDlgFrame, false);
+  Reparent(windows, s.EarthMainWindow, s.HostPictureWindow);
+  windows.get_window_rect(s.HostPictureWindow, s.HostPictureRect);
+  const int w = s.HostPictureRect.width();
+  const int h = s.HostPictureRect.height();
+  Place(windows, s.EarthMainWindow, 0, 0, 0, w, h, kSwpNoActivate);
+  Reparent(windows, s.EarthRenderWindow, s.EarthMainWindow);
+  Place(windows, s.EarthRenderWindow, 0, 0, 0, w, h, kSwpNoActivate);
+}
+
+void FindSearchPanelWidgets(WindowManager& windows, SharedState& s) {
+  Hwnd panel = LookupPath(windows, s.LeftPanelWindow, kSearchPanelPath);
+  panel = Lookup(windows, panel, kSearchTabWidget);
+  s.SearchTabWindow = Lookup(windows, panel, kTabControl);
+  const Hwnd pages = Lookup(windows, panel, kTabPages);
+
+  Hwnd fly = Lookup(windows, pages, kFlyPage);
+  fly = Lookup(windows, fly, kFlyFrame);
+  s.FlyToGoButton = Lookup(windows, fly, kFlyGoButton);
+  Hwnd combo = Lookup(windows, fly, kFlyCombo);
+  s.FlyToEditWindow = Lookup(windows, combo, kComboEdit);
+
+  Hwnd dir = Lookup(windows, pages, kDirectionsPage);
+  dir = Lookup(windows, dir, kDirFrame);
+  s.DirGoButton = Lookup(windows, dir, kDirGoButton);
+  combo = Lookup(windows, dir, kDirFromCombo);
+  s.DirFromEditWindow = Lookup(windows, combo, kComboEdit);
+  combo = Lookup(windows, dir, kDirToCombo);
+  s.DirToEditWindow = Lookup(windows, combo, kComboEdit);
+}
+
+}  // namespace
+
+bool EmbedGoogleEarth(Context& ctx) {
+  WindowManager& windows = ctx.platform.windows;
+  SharedState& s = ctx.state;
+  if (s.EarthMainWindow == 0) return false;
+
+  const Hwnd central = Lookup(windows, s.EarthMainWindow, kCentralWidget);
+  const Hwnd splitter = Lookup(windows, central, kMainHSplitter);
+  s.LeftPanelWindow = Lookup(windows, splitter, kLeftPanelVSplitter);
+  const Hwnd centre = Lookup(windows, splitter, kCenterPanelVSplitter);
+  const Hwnd frame = Lookup(windows, centre, kCenterPanelFrame);
+  const Hwnd render = Lookup(windows, frame, kRenderWindow);
+  s.ToolbarWindow = Lookup(windows, frame, kToolbarFrame);
+  s.NavigationPanelWindow = Lookup(windows, frame, kNavigationPanel);
+
+  s.EarthVersion = (s.ToolbarWindow != 0 && s.NavigationPanelWindow == 0) ? "4" : "3";
+  if (s.EarthVersion == "3") {
+    // Generation 3 is not embedded; the watchdog stops until the form loads anew.
+    if (ctx.form.loaded) ctx.platform.timers.set_enabled(ctx.form.TimerGE, false);
+    return false;
+  }
+  if (render == 0) return false;
+
+  if (s.HostPictureWindow != 0) Embed(windows, s, render);
+  // True also without a picture box; the watchdog never calls in that state.
+  const bool result = true;
+
+  FindSearchPanelWidgets(windows, s);
+  WriteLog(ctx.platform.files,
+           "EMbed: " + DecimalText(s.SearchTabWindow) + "," + DecimalText(s.FlyToGoButton) + "," +
+               DecimalText(s.FlyToEditWindow) + "," + DecimalText(s.DirGoButton) + "," +
+               DecimalText(s.DirFromEditWindow) + "," + DecimalText(s.DirToEditWindow));
+  return result;
+}
+
+}  // namespace kestavo::earth

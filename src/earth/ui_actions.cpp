@@ -1,0 +1,165 @@
+#include "earth/ui_actions.h"
+
+#include "core/log.h"
+#include "core/numbers.h"
+#include "earth/clipboard_text.h"
+#include "earth/surface.h"
+#include "earth/window_calls.h"
+
+namespace kestavo::earth {
+
+namespace {
+
+constexpr std::intptr_t kCorner = ClickPoint(2, 2);
+constexpr std::intptr_t kDirectionsTab = ClickPoint(192, 2);
+constexpr std::intptr_t kFirstRowTop = ClickPoint(192, 5);
+constexpr std::intptr_t kFirstRow = ClickPoint(192, 10);
+constexpr std::uintptr_t kVkV = 0x56;
+constexpr std::uintptr_t kVkX = 0x58;
+constexpr std::uintptr_t kVkFullStop = 190;
+constexpr std::uintptr_t kVkMinus = 109;
+// The typing loop's counter is a 16-bit integer.
+constexpr std::size_t kMaxTypedLength = 32767;
+
+// Upper case in code page 1252, the ANSI code page of the Western systems that the
+// front end runs on: ASCII letters, the accented letters 0xE0..0xFE (not the division
+// sign 0xF7), and the four letters whose capitals lie below 0xC0. The sharp s and the
+// micro sign have no capital in that code page and stay.
+std::uint8_t UpperCase1252(std::uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<std::uint8_t>(c - 0x20);
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<std::uint8_t>(c - 0x20);
+  switch (c) {
+    case 0x9A: return 0x8A;  // s with caron
+    case 0x9C: return 0x8C;  // oe
+    case 0x9E: return 0x8E;  // z with caron
+    case 0xFF: return 0x9F;  // y with diaeresis
+    default: return c;
+  }
+}
+
+std::uintptr_t KeyCodeOf(char character) {
+  const std::uint8_t code = UpperCase1252(static_cast<std::uint8_t>(character));
+  if (code == '.') return kVkFullStop;
+  if (code == '-') return kVkMinus;
+  return code;
+}
+
+bool RouteShown(const SharedState& s) { return s.RouteShown != kFalse; }
+
+void GpsLinkInPlaces(Context& ctx) {
+  WindowManager& windows = ctx.platform.windows;
+  Clipboard& clipboard = ctx.platform.clipboard;
+  SharedState& s = ctx.state;
+  const bool paste = s.ShowGps != kFalse;
+  const std::uintptr_t key = paste ? kVkV : kVkX;
+  s.SavedClipboard = GetClipboardText(clipboard);
+  if (paste) SetClipboardText(clipboard, s.NetKmlTemplate);
+  // Home, a click into the first row and End leave the last entry selected.
+  Key(windows, s.PlacesViewportWindow, kVkHome);
+  Click(windows, s.PlacesViewportWindow, kFirstRowTop);
+  Key(windows, s.PlacesViewportWindow, kVkEnd);
+  {
+    HeldControlKey control(windows);
+    Key(windows, s.PlacesViewportWindow, key);
+  }
+  SetClipboardText(clipboard, s.SavedClipboard);
+}
+
+}  // namespace
+
+void LookUpPlacesViewport(WindowManager& windows, SharedState& state) {
+  state.PlacesViewportWindow = state.LeftPanelWindow;
+  for (const char* name : kPlacesViewportPath) {
+    state.PlacesViewportWindow = Lookup(windows, state.PlacesViewportWindow, name);
+  }
+}
+
+void PerformEarthAction(Context& ctx, std::int32_t action) {
+  WindowManager& windows = ctx.platform.windows;
+  SharedState& s = ctx.state;
+
+  LookUpPlacesViewport(windows, s);
+  const Hwnd panel = LookupPath(windows, s.LeftPanelWindow, kSearchPanelPath);
+  s.ResultsViewportWindow = LookupPath(windows, panel, kResultsViewportPath);
+  const Hwnd controls = Lookup(windows, panel, kControlsFrame);
+  s.PlayButtonWindow = Lookup(windows, controls, kPlayButton);
+  s.StopButtonWindow = Lookup(windows, controls, kStopButton);
+  s.ClearButtonWindow = Lookup(windows, controls, kClearButton);
+
+  WriteLog(ctx.platform.files,
+           "CMD: " + DecimalText(s.PlacesViewportWindow) + "," +
+               DecimalText(s.ResultsViewportWindow) + "," + DecimalText(s.PlayButtonWindow) +
+               "," + DecimalText(s.StopButtonWindow) + "," + DecimalText(s.ClearButtonWindow));
+
+  const Hwnd results = s.ResultsViewportWindow;
+  switch (static_cast<EarthAction>(action)) {
+    case EarthAction::FlyToTab:
+      Click(windows, s.SearchTabWindow, kCorner);
+      break;
+    case EarthAction::DirectionsTab:
+      Click(windows, s.SearchTabWindow, kDirectionsTab);
+      break;
+    case EarthAction::PlayTour:
+      if (RouteShown(s)) Click(windows, s.PlayButtonWindow, kCorner);
+      break;
+    case EarthAction::StopTour:
+      Click(windows, s.StopButtonWindow, kCorner);
+      break;
+    case EarthAction::ClearResults:
+      s.RouteShown = kFalse;
+      Click(windows, s.ClearButtonWindow, kCorner);
+      break;
+    case EarthAction::FlyToGo:
+      s.RouteShown = kFalse;
+      Click(windows, s.FlyToGoButton, kCorner);
+      break;
+    case EarthAction::DirectionsGo:
+      s.RouteShown = kTrue;
+      Click(windows, s.DirGoButton, kCorner);
+      break;
+    case EarthAction::FullTour:
+      if (!RouteShown(s)) break;
+      Click(windows, s.StopButtonWindow, kCorner);
+      Key(windows, results, kVkHome);
+      Key(windows, results, kVkEnd);
+      Click(windows, s.PlayButtonWindow, kCorner);
+      break;
+    case EarthAction::TurnTour:
+      if (!RouteShown(s)) break;
+      Click(windows, s.StopButtonWindow, kCorner);
+      Key(windows, results, kVkHome);
+      Click(windows, s.PlayButtonWindow, kCorner);
+      break;
+    case EarthAction::ShowRoute:
+      if (!RouteShown(s)) break;
+      Key(windows, results, kVkHome);
+      Click(windows, results, kFirstRow);
+      Key(windows, results, kVkReturn);
+      break;
+    case EarthAction::GpsLinkInPlaces:
+      GpsLinkInPlaces(ctx);
+      break;
+    case EarthAction::SelectFirstPlace:
+      Key(windows, s.PlacesViewportWindow, kVkHome);
+      Click(windows, s.PlacesViewportWindow, kFirstRow);
+      break;
+  }
+}
+
+void TypeIntoEarthField(Context& ctx, std::int32_t field, const std::string& text) {
+  const SharedState& s = ctx.state;
+  Hwnd target = 0;
+  EarthAction tab = EarthAction::FlyToTab;
+  switch (field) {
+    case 1: target = s.FlyToEditWindow; tab = EarthAction::FlyToTab; break;
+    case 2: target = s.DirFromEditWindow; tab = EarthAction::DirectionsTab; break;
+    case 3: target = s.DirToEditWindow; tab = EarthAction::DirectionsTab; break;
+    default: return;
+  }
+  PerformEarthAction(ctx, tab);
+  if (target == 0) return;
+  if (text.size() > kMaxTypedLength) throw Failure(kErrOverflow);
+  for (char character : text) Key(ctx.platform.windows, target, KeyCodeOf(character));
+}
+
+}  // namespace kestavo::earth

@@ -1,0 +1,60 @@
+// Window calls on Google Earth's windows that are safe with the 0 handle of a
+// widget that was not found, and the compound click and key steps.
+//
+// A lookup that found nothing gives 0, and the chains never stop at it, so a 0
+// target is normal here. On Windows a message, show, position or parent call on a
+// NULL window is not harmless: PostMessageA(NULL, ...) posts to the front end's own
+// thread. So these wrappers make no call at all for a 0 target. None of them raises.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/window_manager.h"
+
+namespace kestavo::earth {
+
+// A click point packed as the mouse messages carry it: y in the high 16 bits, x in
+// the low 16 bits.
+constexpr std::intptr_t ClickPoint(std::uint16_t x, std::uint16_t y) {
+  return static_cast<std::intptr_t>((static_cast<std::uint32_t>(y) << 16) | x);
+}
+
+// SendMessageA(target, ...); 0 without a call for a 0 target.
+std::intptr_t SendTo(WindowManager& windows, Hwnd target, std::uint32_t message,
+                     std::uintptr_t wparam, std::intptr_t lparam);
+// PostMessageA(target, ...); false without a call for a 0 target.
+bool PostTo(WindowManager& windows, Hwnd target, std::uint32_t message, std::uintptr_t wparam,
+            std::intptr_t lparam);
+// ShowWindow(target, show_command); false without a call for a 0 target.
+bool Show(WindowManager& windows, Hwnd target, int show_command);
+// SetWindowPos(target, insert_after, x, y, cx, cy, flags); false without a call for a
+// 0 target.
+bool Place(WindowManager& windows, Hwnd target, Hwnd insert_after, int x, int y, int cx, int cy,
+           std::uint32_t flags);
+// SetParent(child, new_parent) (a 0 new parent makes the child top-level); 0 without a
+// call for a 0 child.
+Hwnd Reparent(WindowManager& windows, Hwnd child, Hwnd new_parent);
+// SetForegroundWindow(target); false without a call for a 0 target.
+bool BringToFront(WindowManager& windows, Hwnd target);
+
+// WM_LBUTTONDOWN then WM_LBUTTONUP, both sent with the same point.
+void Click(WindowManager& windows, Hwnd target, std::intptr_t point);
+// WM_KEYDOWN then WM_KEYUP, both sent with the same virtual-key code.
+void Key(WindowManager& windows, Hwnd target, std::uintptr_t virtual_key);
+
+// The Control key held down in the system-wide input state for the guard's lifetime:
+// keybd_event(VK_CONTROL) down on construction, up on destruction, also when the
+// scope is left by a failure. A Control key left down would act on every program of
+// the car PC. A key event that the system itself loses cannot be seen from here.
+class HeldControlKey {
+ public:
+  explicit HeldControlKey(WindowManager& windows);
+  ~HeldControlKey();
+  HeldControlKey(const HeldControlKey&) = delete;
+  HeldControlKey& operator=(const HeldControlKey&) = delete;
+
+ private:
+  WindowManager& windows_;
+};
+
+}  // namespace kestavo::earth
