@@ -1,0 +1,60 @@
+// The GPS file "GPS.kml" and the mode file "Mode.kml": the templates filled with the
+// current fix of the host's GPS object and the view settings.
+//
+// Placeholders (found without regard to case, every occurrence):
+//   [DARKNESS]  Darkness as two upper-case hexadecimal digits (mode file only)
+//   [TITLE]     the file's name: "GPS" or "Mode"
+//   [GPSPATH]   the extension folder and "\"
+//   [GPSLAT] [GPSLON] [GPSALT] [GPSHDG]
+//               Lat, Lon, Alt, Hdg as number text of the user's locale with every
+//               "," made "." (KML never carries a decimal comma)
+//   [GPSSPD]    the speed in km/h or mph, rounded half away from zero, and " Km/h" or
+//               " Mi/h"
+//   [GPSSATS]   Sats as plain text
+//   [GPSTILT]   Tilt in decimal
+//   [GPSRANGE]  ZoomRangeForSpeed of the speed, in decimal
+// They are filled in this order on the text as the previous ones left it, so a
+// replacement holding a later placeholder has that one filled too. "[GPSKML]" is
+// left as it is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/context.h"
+#include "core/shared_state.h"
+
+namespace kestavo::kml {
+
+inline constexpr double kKmhPerKnot = 1.852;
+inline constexpr double kMphPerKnot = 1.150779;
+
+// The bounds of a fix that is written. A member outside them is a fault of the host
+// (or an uninitialised value), not a place: latitude, longitude and heading as KML
+// allows them; altitude, speed and satellites far beyond anything a car's receiver
+// reports.
+inline constexpr double kMaxLatitude = 90.0;
+inline constexpr double kMaxLongitude = 180.0;
+inline constexpr double kMaxHeading = 360.0;
+inline constexpr double kMaxAltitude = 100000.0;   // metres, either sign
+inline constexpr double kMaxSpeedKnots = 10000.0;  // either sign
+inline constexpr double kMaxSatellites = 1000.0;
+
+// Fills the GPS template (kmlName "GPS", compared exactly) or the mode template (any
+// other name, which also fills "[DARKNESS]") and writes the extension folder's
+// kmlName + ".kml" through WriteKmlFile.
+//
+// Any failure ends it silently and leaves the previous file as it was: no GPS object,
+// a member (Lat, Lon, Alt, speed, Hdg, Sats) that cannot be read, one that is not a
+// number (null, empty, text, a flag, an object), a number that is not finite or lies
+// outside the bounds above, or a file that cannot be written. Never raises Failure
+// or std::bad_alloc.
+void WriteGpsKml(Context& ctx, const std::string& kmlName);
+
+// The range for a speed in knots: the speed in the user's unit (km/h with
+// MetricUnits, else mph, not rounded), then the range of the last row after row 0
+// whose threshold is at or below it, else row 0's range; 0 for an empty table.
+// Changes nothing, never raises.
+std::int32_t ZoomRangeForSpeed(const SharedState& state, double speedKnots);
+
+}  // namespace kestavo::kml

@@ -1,0 +1,22 @@
+// Writing a KML file that another program (Google Earth) may read at any moment.
+#pragma once
+
+#include <string>
+
+#include "platform/files.h"
+
+namespace kestavo::kml {
+
+// Writes `text` followed by CR LF to `path`, whole.
+//
+// The text goes into a new file beside `path`, which then replaces the old one
+// (Files::replace): a reader opening the file sees the old text or the new one,
+// never a part. When the replace cannot be made because a reader holds the file open
+// without delete sharing (Failure 55), the text is written in place instead, shared
+// (Files::write); a reader may then see the file empty or partly written for the
+// moment of the write, and the next write tries the replace again. No temporary file
+// is left behind by either path. Any other failure raises Failure and leaves the old
+// file as it was.
+void WriteKmlFile(Files& files, const std::string& path, const std::string& text);
+
+}  // namespace kestavo::kml

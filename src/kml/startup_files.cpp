@@ -1,0 +1,125 @@
+#include "kml/startup_files.h"
+
+#include <cstring>
+#include <optional>
+
+#include "core/log.h"
+#include "core/text.h"
+#include "kml/kml_file.h"
+#include "kml/template.h"
+#include "platform/failure.h"
+
+namespace kestavo::kml {
+namespace {
+
+bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void LogStep(Context& ctx, Steps& steps, const char* text) {
+  steps.run([&] { WriteLog(ctx.platform.files, text); });
+}
+
+// The template file `name` of the extension folder, read whole into `field`.
+void ReadTemplate(Context& ctx, Steps& steps, const char* name, std::string& field) {
+  steps.run([&] {
+    Files& files = ctx.platform.files;
+    field = files.read(files.extension_folder() + "\\" + name, true);
+  });
+}
+
+}  // namespace
+
+MyPlacesEdit EditMyPlaces(std::string_view places, std::string_view netTemplate,
+                          std::string_view extensionFolder) {
+  if (FindNoCase(places, kViewModeMarker) != std::string_view::npos) {
+    return {MyPlacesOutcome::kAlreadyPresent, std::string(places)};
+  }
+  MyPlacesEdit edit{MyPlacesOutcome::kTemplateAlone, std::string(netTemplate)};
+  if (!places.empty()) {
+    const std::size_t at = FindNoCase(places, kOpenMark);
+    if (at == std::string_view::npos) {
+      return {MyPlacesOutcome::kNoInsertionPoint, std::string(places)};
+    }
+    std::size_t cut = at + std::strlen(kOpenMark);
+    if (cut < places.size() && IsWhiteSpace(places[cut])) ++cut;
+    edit.outcome = MyPlacesOutcome::kInserted;
+    edit.text.clear();
+    edit.text.reserve(places.size() + netTemplate.size());
+    edit.text.append(places.substr(0, cut));
+    edit.text.append(netTemplate);
+    edit.text.append(places.substr(cut));
+  }
+  std::string link(extensionFolder);
+  link += "\\Mode.KML";
+  edit.text = ReplaceNoCase(edit.text, "[GPSKML]", link);
+  edit.text = ReplaceNoCase(edit.text, "[TITLE]", "VIEWMODE");
+  edit.text = ReplaceNoCase(edit.text, "<flyToView>1</flyToView>", "<flyToView>0</flyToView>");
+  return edit;
+}
+
+void ReadTemplates(Context& ctx, Steps& steps) {
+  SharedState& s = ctx.state;
+  ReadTemplate(ctx, steps, kNetTemplateFile, s.NetKmlTemplate);
+  ReadTemplate(ctx, steps, kGpsTemplateFile, s.GpsKmlTemplate);
+  ReadTemplate(ctx, steps, kModeTemplateFile, s.ModeKmlTemplate);
+}
+
+void UpdateMyPlaces(Context& ctx, Steps& steps, const std::string& kmlFolder,
+                    const std::function<void()>& loaded) {
+  Files& files = ctx.platform.files;
+  if (kmlFolder.empty()) {
+    if (loaded) loaded();
+    LogStep(ctx, steps, kLogNoKmlPath);
+    return;
+  }
+  const std::string path = kmlFolder + "\\" + kMyPlacesFile;
+
+  // Read without creating: a file that is missing is told apart from one that is
+  // there but cannot be read, which must not be replaced.
+  std::optional<std::string> places;
+  steps.run([&] {
+    try {
+      places = files.read(path, false);
+    } catch (const Failure& failure) {
+      if (failure.number() != kErrFileNotFound) throw;
+      places.emplace();
+    }
+  });
+  if (loaded) loaded();
+  if (!places) {
+    LogStep(ctx, steps, kLogMyPlacesUnreadable);
+    return;
+  }
+
+  std::optional<MyPlacesEdit> edit;
+  steps.run(
+      [&] { edit = EditMyPlaces(*places, ctx.state.NetKmlTemplate, files.extension_folder()); });
+  if (!edit) return;
+  switch (edit->outcome) {
+    case MyPlacesOutcome::kAlreadyPresent:
+      return;
+    case MyPlacesOutcome::kNoInsertionPoint:
+      LogStep(ctx, steps, kLogNoOpenMark);
+      return;
+    case MyPlacesOutcome::kInserted:
+    case MyPlacesOutcome::kTemplateAlone:
+      steps.run([&] {
+        edit->text += "\r\n";
+        files.replace(path, edit->text);
+      });
+      return;
+  }
+}
+
+void WriteNetFile(Context& ctx, Steps& steps) {
+  SharedState& s = ctx.state;
+  Files& files = ctx.platform.files;
+  steps.run([&] {
+    const std::string text =
+        ReplaceNoCase(s.NetKmlTemplate, "[GPSKML]", files.extension_folder() + "\\GPS.KML");
+    s.NetKmlTemplate = ReplaceNoCase(text, "[TITLE]", "GPS");
+  });
+  steps.run(
+      [&] { WriteKmlFile(files, files.extension_folder() + "\\" + kNetFile, s.NetKmlTemplate); });
+}
+
+}  // namespace kestavo::kml

@@ -1,0 +1,88 @@
+// The file work of the timer form's load: the three templates, the view-mode entry in
+// Google Earth's "myplaces.kml", and "NET.kml", the network link that Google Earth is
+// launched with.
+//
+// Each function runs its statements through the Steps of the load, so that its
+// failures show in the load's next "err=" line; none raises (the callback of
+// UpdateMyPlaces is the caller's own).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/context.h"
+#include "core/steps.h"
+
+namespace kestavo::kml {
+
+inline constexpr const char* kNetTemplateFile = "Net.kml.ini";
+inline constexpr const char* kGpsTemplateFile = "GPS.kml.ini";
+inline constexpr const char* kModeTemplateFile = "Mode.kml.ini";
+inline constexpr const char* kNetFile = "NET.kml";
+inline constexpr const char* kMyPlacesFile = "myplaces.kml";
+// The view-mode entry's name once its "[TITLE]" is filled; its presence anywhere in
+// "myplaces.kml", in any case, means that the entry was added before.
+inline constexpr const char* kViewModeMarker = "KESTAVO - VIEWMODE";
+inline constexpr const char* kOpenMark = "<open>1</open>";
+
+// Extra log lines for the cases in which "myplaces.kml" is not edited.
+inline constexpr const char* kLogNoKmlPath = "myplaces skipped: no KMLPath";
+inline constexpr const char* kLogMyPlacesUnreadable = "myplaces left alone: cannot be read";
+inline constexpr const char* kLogNoOpenMark = "myplaces left alone: no <open>1</open>";
+
+enum class MyPlacesOutcome {
+  kAlreadyPresent,    // holds the marker: unchanged, not to be written
+  kInserted,          // the entry went in after the first "<open>1</open>"
+  kTemplateAlone,     // the text was empty: it is the entry alone
+  kNoInsertionPoint,  // not empty and no "<open>1</open>": unchanged, not to be written
+};
+
+struct MyPlacesEdit {
+  MyPlacesOutcome outcome;
+  std::string text;  // the places text to write, or the text as given when unchanged
+};
+
+// The view-mode edit of a places text. `netTemplate` is the unfilled Net template.
+//
+// The template goes in after the first "<open>1</open>" (found without regard to
+// case) and the one character after it when that is white space, so a line break
+// stays before the entry (with CR LF the entry lands between CR and LF). When
+// markup or other text follows directly, or nothing does, the entry goes in right
+// after "<open>1</open>", so that nothing is cut in two. After an insertion, and for
+// the template alone, every "[GPSKML]" of the whole text becomes `extensionFolder`
+// and "\Mode.KML", every "[TITLE]" "VIEWMODE", and every "<flyToView>1</flyToView>"
+// (the user's entries too) "<flyToView>0</flyToView>", all without regard to case.
+// Any bytes work; every byte of `places` is kept, in order.
+MyPlacesEdit EditMyPlaces(std::string_view places, std::string_view netTemplate,
+                          std::string_view extensionFolder);
+
+// Reads "Net.kml.ini", "GPS.kml.ini" and "Mode.kml.ini" of the extension folder whole
+// into NetKmlTemplate, GpsKmlTemplate and ModeKmlTemplate, one step each; a missing
+// file is created empty and gives an empty template, a failing read leaves its field
+// as it was.
+void ReadTemplates(Context& ctx, Steps& steps);
+
+// Adds the view-mode entry to `kmlFolder`'s "myplaces.kml" unless it is there
+// (`kmlFolder` is Google Earth's KMLPath; the caller reads it from the registry).
+// `loaded` (if set) runs once in every case, after the read and before the edit: the
+// load logs its "loaded myplaces" milestone there.
+//
+// The file is never lost or damaged:
+//   - an empty `kmlFolder` skips the edit (kLogNoKmlPath); nothing is read or created;
+//   - a missing file is written holding the filled template alone;
+//   - an existing file that cannot be read is left as it is (kLogMyPlacesUnreadable;
+//     the read's failure shows in the next "err=" line);
+//   - a file without "<open>1</open>" is left unchanged (kLogNoOpenMark);
+//   - the edited text and CR LF are written by Files::replace: if the write fails, or
+//     the extension dies at any moment, the old file or the new one stands whole.
+// A file holding the marker is neither changed nor written.
+void UpdateMyPlaces(Context& ctx, Steps& steps, const std::string& kmlFolder,
+                    const std::function<void()>& loaded);
+
+// Fills NetKmlTemplate itself for "NET.kml" ("[GPSKML]": the extension folder and
+// "\GPS.KML"; "[TITLE]": "GPS"; without regard to case), which it keeps from then on,
+// and writes it and CR LF to the extension folder's "NET.kml" through WriteKmlFile.
+void WriteNetFile(Context& ctx, Steps& steps);
+
+}  // namespace kestavo::kml
