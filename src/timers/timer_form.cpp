@@ -1,0 +1,97 @@
+#include "timers/timer_form.h"
+
+#include "core/log.h"
+#include "core/steps.h"
+#include "core/values.h"
+#include "earth/registry_reader.h"
+#include "earth/surface.h"
+#include "kml/gps_kml.h"
+#include "kml/startup_files.h"
+#include "timers/watchdog.h"
+
+namespace kestavo {
+
+namespace {
+
+inline constexpr const char* kGpsProgId = "Drivolan.GPS";
+
+}  // namespace
+
+void LoadTimerForm(Context& ctx) {
+  TimerForm& form = ctx.form;
+  if (form.loaded) return;
+  Timers& timers = ctx.platform.timers;
+  try {
+    timers.create_form(kTimerFormCaption);
+    // The handlers reach the platform and the record through the context, which
+    // outlives the form: it is unloaded before the extension goes.
+    form.TimerGPS = timers.add(kGpsTimerInterval, [ctx]() mutable { TimerGPS_Timer(ctx); });
+    form.TimerGE = timers.add(kGeTimerInterval, [ctx]() mutable { TimerGE_Timer(ctx); });
+  } catch (const Failure&) {
+    // No window, no timers: the form stays unloaded and the next object tries again.
+    try {
+      timers.destroy_form();
+    } catch (const Failure&) {
+    }
+    return;
+  }
+  form.loaded = true;
+  Form_Load(ctx);
+}
+
+void UnloadTimerForm(Context& ctx) {
+  TimerForm& form = ctx.form;
+  if (!form.loaded) return;
+  form.loaded = false;
+  form.TimerGPS = -1;
+  form.TimerGE = -1;
+  ctx.platform.timers.destroy_form();
+}
+
+void Form_Load(Context& ctx) {
+  SharedState& s = ctx.state;
+  Steps steps;
+  auto log = [&](const std::string& text) {
+    steps.run([&] { WriteLog(ctx.platform.files, text); });
+  };
+  auto milestone = [&](const char* text) {
+    log(text);
+    log(steps.error_line());
+  };
+
+  milestone("load of frmtimers");
+  steps.run([&] { s.EarthWindowTitle = earth::kMainTitle; });
+  steps.run([&] { s.ClosingEarth = kFalse; });
+  steps.run([&] { s.EarthRunning = kFalse; });
+  kml::ReadTemplates(ctx, steps);
+  milestone("Loaded inis");
+  std::string kml_folder;
+  steps.run([&] {
+    kml_folder = earth::ReadRegistryString(ctx.platform.registry, earth::kSettingsRoot,
+                                           earth::kSettingsKey, earth::kKmlPathValue);
+  });
+  kml::UpdateMyPlaces(ctx, steps, kml_folder, [&] { milestone("loaded myplaces"); });
+  milestone("checked myplaces");
+  kml::WriteNetFile(ctx, steps);
+  milestone("made net file");
+  steps.run([&] { s.GpsSource = nullptr; });
+  steps.run([&] { s.GpsSource = ctx.platform.automation.create(kGpsProgId); });
+  steps.run([&] { ctx.platform.timers.set_enabled(ctx.form.TimerGPS, true); });
+  steps.run([&] { ctx.platform.timers.set_enabled(ctx.form.TimerGE, true); });
+  milestone("opened gps");
+}
+
+void TimerGPS_Timer(Context& ctx) {
+  SharedState& s = ctx.state;
+  if (!s.GpsSource || !s.EarthRunning) return;
+  Steps steps;
+  bool valid = true;  // a failing read of `valid` does not end the tick
+  steps.run([&] {
+    const Value v = s.GpsSource->get("valid");
+    valid = !v.is_null() && FlagOf(v, ctx.platform.locale) != kFalse;
+  });
+  if (!valid) return;
+  kml::WriteGpsKml(ctx, "GPS");
+}
+
+}  // namespace kestavo

@@ -1,0 +1,146 @@
+#include "timers/watchdog.h"
+
+#include <optional>
+#include <string>
+
+#include "core/steps.h"
+#include "earth/clipboard_text.h"
+#include "earth/embed.h"
+#include "earth/surface.h"
+#include "earth/ui_actions.h"
+#include "earth/window_calls.h"
+
+namespace kestavo {
+
+namespace {
+
+using earth::Lookup;
+using earth::TopWindow;
+
+inline constexpr std::uint32_t kDialogCloseWait = 50;  // ms after closing the dialog
+inline constexpr std::uint32_t kWarningKeyWait = 10;   // ms between Tab and Enter
+
+// Closing: the close has ended once no top-level Google Earth window is left.
+void WhileClosing(Context& ctx, Steps& steps) {
+  SharedState& s = ctx.state;
+  WindowManager& w = ctx.platform.windows;
+  steps.run([&] {
+    if (w.find_window(std::string(earth::kWidgetClass), std::nullopt) != 0) return;
+    // Closing -> Searching
+    s.EarthRunning = kFalse;
+    s.ClosingEarth = kFalse;
+    earth::SetClipboardText(ctx.platform.clipboard, s.SavedClipboard);
+  });
+}
+
+void WhileSearching(Context& ctx, Steps& steps) {
+  SharedState& s = ctx.state;
+  WindowManager& w = ctx.platform.windows;
+  steps.run([&] {
+    if (Lookup(w, TopWindow(w, earth::kPlusTitle), earth::kCentralWidget) != 0) {
+      s.EarthWindowTitle = earth::kPlusTitle;
+    }
+  });
+  steps.run([&] { s.EarthMainWindow = TopWindow(w, s.EarthWindowTitle.c_str()); });
+}
+
+// Running: Google Earth's dialogs, each looked for once per tick.
+void WhileRunning(Context& ctx, Steps& steps) {
+  SharedState& s = ctx.state;
+  WindowManager& w = ctx.platform.windows;
+
+  steps.run([&] {
+    if (TopWindow(w, earth::kSearchErrorTitle) != 0) s.RouteShown = kFalse;
+  });
+
+  Hwnd dialog = 0;
+  steps.run([&] { dialog = TopWindow(w, earth::kEarthDialogTitle); });
+  if (steps.test([&] { return dialog != 0 && Lookup(w, dialog, earth::kDialogButton3) != 0; })) {
+    steps.run([&] { earth::PostTo(w, dialog, kWmClose, 0, 0); });
+    steps.run([&] { ctx.platform.clock.sleep(kDialogCloseWait); });
+    steps.run([&] {
+      earth::BringToFront(w, w.find_window(std::nullopt, std::string(earth::kHostTitle)));
+    });
+    steps.run([&] { earth::PerformEarthAction(ctx, earth::EarthAction::SelectFirstPlace); });
+    // Cut the network link at the end of Places and paste it back.
+    steps.run([&] { s.ShowGps = kFalse; });
+    steps.run([&] { earth::PerformEarthAction(ctx, earth::EarthAction::GpsLinkInPlaces); });
+    steps.run([&] { s.ShowGps = kTrue; });
+    steps.run([&] { earth::PerformEarthAction(ctx, earth::EarthAction::GpsLinkInPlaces); });
+  }
+
+  Hwnd warning = 0;
+  steps.run([&] { warning = TopWindow(w, earth::kWarningTitle); });
+  if (steps.test([&] { return warning != 0; })) {
+    if (steps.test([&] { return Lookup(w, warning, earth::kWarningButton0Text) != 0; })) {
+      steps.run([&] { earth::PostTo(w, warning, kWmClose, 0, 0); });
+    }
+    if (steps.test([&] { return Lookup(w, warning, earth::kWarningButton1) != 0; })) {
+      steps.run([&] { earth::PostTo(w, warning, kWmKeyDown, kVkTab, 0); });
+      steps.run([&] { earth::PostTo(w, warning, kWmKeyUp, kVkTab, 0); });
+      steps.run([&] { ctx.platform.clock.sleep(kWarningKeyWait); });
+      steps.run([&] { earth::PostTo(w, warning, kWmKeyDown, kVkReturn, 0); });
+      steps.run([&] { earth::PostTo(w, warning, kWmKeyUp, kVkReturn, 0); });
+    }
+  }
+}
+
+// After searching or running: embed once the picture box is known, keep the size,
+// notice the render window gone.
+void EmbedAndSize(Context& ctx, Steps& steps) {
+  SharedState& s = ctx.state;
+  WindowManager& w = ctx.platform.windows;
+  if (s.EarthMainWindow == 0) return;
+
+  if (!s.EarthRunning && s.HostPictureWindow != 0) {
+    // A failure inside the embedding can only come after the windows have moved (its
+    // log line), so it counts as embedded. Searching -> Running.
+    if (steps.test([&] { return earth::EmbedGoogleEarth(ctx); })) {
+      steps.run([&] { s.EarthRunning = kTrue; });
+      steps.run([&] { earth::Show(w, s.EarthMainWindow, kSwShow); });
+    }
+  }
+
+  Rect render;
+  if (s.EarthRenderWindow != 0 && w.get_window_rect(s.EarthRenderWindow, render)) {
+    if (render.width() == s.HostPictureRect.width() &&
+        render.height() == s.HostPictureRect.height()) {
+      return;
+    }
+    steps.run([&] { w.get_window_rect(s.HostPictureWindow, s.HostPictureRect); });
+    const int width = s.HostPictureRect.width();
+    const int height = s.HostPictureRect.height();
+    steps.run([&] { earth::Place(w, s.EarthMainWindow, 0, 0, 0, width, height, kSwpNoActivate); });
+    steps.run(
+        [&] { earth::Place(w, s.EarthRenderWindow, 0, 0, 0, width, height, kSwpNoActivate); });
+  } else if (s.EarthRunning) {
+    // Running -> Closing: the render window has gone.
+    s.ClosingEarth = kTrue;
+  }
+}
+
+}  // namespace
+
+WatchdogState CurrentWatchdogState(const SharedState& s) {
+  if (s.ClosingEarth) return WatchdogState::kClosing;
+  if (!s.EarthRunning) return WatchdogState::kSearching;
+  return WatchdogState::kRunning;
+}
+
+void TimerGE_Timer(Context& ctx) {
+  Steps steps;
+  switch (CurrentWatchdogState(ctx.state)) {
+    case WatchdogState::kClosing:
+      WhileClosing(ctx, steps);
+      return;
+    case WatchdogState::kSearching:
+      WhileSearching(ctx, steps);
+      break;
+    case WatchdogState::kRunning:
+      WhileRunning(ctx, steps);
+      break;
+  }
+  EmbedAndSize(ctx, steps);
+}
+
+}  // namespace kestavo

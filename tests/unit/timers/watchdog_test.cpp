@@ -1,0 +1,271 @@
+#include "timers/watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/context.h"
+#include "platform/sim/desktop.h"
+#include "platform/sim/testing.h"
+#include "timers/timer_form.h"
+
+namespace kestavo {
+namespace {
+
+constexpr int kEarthProcess = 7;
+
+// Google Earth's main window with the layout of generation 4, built by hand.
+constexpr const char* kLayout = R"(
+qt_central_widget
+  MainWindowHSplitter
+    LeftPanelVSplitter
+    CenterPanelVSplitter
+      CenterPanelFrame
+        Render Window
+        toolbarFrame
+)";
+
+class WatchdogTest : public ::testing::Test {
+ protected:
+  WatchdogTest() {
+    state.EarthWindowTitle = "Google Earth";
+    // The front end's windows are not Qt's.
+    host = windows().create(
+        {.class_name = "ThunderRT6FormDC", .text = "Drivolan", .rect = {0, 0, 800, 600}, .visible = true});
+    picture = windows().create({.class_name = "ThunderRT6PictureBoxDC", .text = "",
+                                .parent = host, .rect = {100, 50, 740, 530}, .visible = true});
+  }
+
+  sim::SimWindowManager& windows() { return desktop.windows(); }
+
+  Hwnd StartEarth(const char* title = "Google Earth") {
+    main = windows().create({.text = title, .rect = {10, 20, 610, 420}, .style = 0x10CF0000,
+                             .visible = false, .process = kEarthProcess});
+    windows().create_tree(main, kLayout, kEarthProcess);
+    render = windows().path(main, {"qt_central_widget", "MainWindowHSplitter",
+                                   "CenterPanelVSplitter", "CenterPanelFrame", "Render Window"});
+    return main;
+  }
+
+  // The state after a successful embedding, without going through it.
+  void Running() {
+    StartEarth();
+    state.EarthMainWindow = main;
+    state.EarthRenderWindow = render;
+    state.HostPictureWindow = picture;
+    windows().set_parent(main, picture);
+    windows().move(main, {0, 0, 640, 480});
+    windows().move(render, {0, 0, 640, 480});
+    state.HostPictureRect = windows().screen_rect(picture);
+    state.EarthRunning = kTrue;
+  }
+
+  void Tick() { TimerGE_Timer(context); }
+  std::vector<std::string> WindowCalls() { return desktop.log().lines(sim::Area::kWindows); }
+
+  sim::Desktop desktop;
+  Platform platform = desktop.platform();
+  SharedState state;
+  TimerForm form;
+  Context context{platform, state, form};
+  Hwnd host = 0, picture = 0, main = 0, render = 0;
+};
+
+TEST_F(WatchdogTest, StateFollowsTheTwoFlags) {
+  struct Row {
+    Flag running, closing;
+    WatchdogState expected;
+  };
+  const Row rows[] = {{kFalse, kFalse, WatchdogState::kSearching},
+                      {kTrue, kFalse, WatchdogState::kRunning},
+                      {kFalse, kTrue, WatchdogState::kClosing},
+                      {kTrue, kTrue, WatchdogState::kClosing}};
+  for (const Row& row : rows) {
+    state.EarthRunning = row.running;
+    state.ClosingEarth = row.closing;
+    EXPECT_EQ(CurrentWatchdogState(state), row.expected);
+  }
+}
+
+TEST_F(WatchdogTest, SearchingWithoutGoogleEarthOnlyLooks) {
+  Tick();
+  EXPECT_LINES(WindowCalls(), (std::vector<std::string>{
+                                  R"(FindWindowA("QWidget", "Google Earth Plus") = 0)",
+                                  R"(FindWindowA("QWidget", "Google Earth") = 0)",
+                              }));
+  EXPECT_EQ(state.EarthMainWindow, 0);
+}
+
+TEST_F(WatchdogTest, PlusEditionIsRecognisedOnlyWithItsCentralWidget) {
+  const Hwnd bare = windows().create({.text = "Google Earth Plus", .process = kEarthProcess});
+  Tick();
+  EXPECT_EQ(state.EarthWindowTitle, "Google Earth");
+  windows().destroy(bare);
+  StartEarth("Google Earth Plus");
+  Tick();
+  EXPECT_EQ(state.EarthWindowTitle, "Google Earth Plus");
+  EXPECT_EQ(state.EarthMainWindow, main);
+  windows().destroy(main);
+  Tick();  // never set back
+  EXPECT_EQ(state.EarthWindowTitle, "Google Earth Plus");
+  EXPECT_EQ(state.EarthMainWindow, 0);
+}
+
+TEST_F(WatchdogTest, FoundButNotEmbeddedUntilThePictureBoxIsKnown) {
+  StartEarth();
+  Tick();
+  EXPECT_EQ(state.EarthMainWindow, main);
+  EXPECT_EQ(state.EarthRunning, kFalse);
+  EXPECT_EQ(windows().window(main).parent, 0);
+  EXPECT_EQ(desktop.log().count("SetParent"), 0u);
+}
+
+TEST_F(WatchdogTest, EmbedsAndShowsOnceThePictureBoxIsKnown) {
+  StartEarth();
+  state.HostPictureWindow = picture;
+  Tick();
+  EXPECT_EQ(state.EarthRunning, kTrue);
+  EXPECT_EQ(windows().window(main).parent, picture);
+  EXPECT_TRUE(windows().is_visible(main));
+  EXPECT_EQ(windows().screen_rect(render), windows().screen_rect(picture));
+  // Next tick: running, same size, no window moved.
+  desktop.log().clear();
+  Tick();
+  EXPECT_EQ(desktop.log().count("SetWindowPos"), 0u);
+  EXPECT_EQ(desktop.log().count("SetParent"), 0u);
+}
+
+TEST_F(WatchdogTest, WindowWithoutWidgetsCountsAsGenerationThreeAndStopsTheWatchdog) {
+  desktop.clock().create_form("Kestavo Control Form");
+  form.loaded = true;
+  form.TimerGE = platform.timers.add(50, [] {});
+  platform.timers.set_enabled(form.TimerGE, true);
+  main = windows().create({.text = "Google Earth", .process = kEarthProcess});
+  state.HostPictureWindow = picture;
+  Tick();
+  EXPECT_EQ(state.EarthVersion, "3");
+  EXPECT_FALSE(platform.timers.enabled(form.TimerGE));
+  EXPECT_EQ(state.EarthRunning, kFalse);
+  EXPECT_EQ(windows().window(main).parent, 0);
+}
+
+TEST_F(WatchdogTest, SizeIsKeptAndOnePixelCausesOneRefresh) {
+  Running();
+  Tick();
+  EXPECT_EQ(desktop.log().count("SetWindowPos"), 0u);
+
+  windows().move(render, {0, 0, 641, 480});  // Google Earth changed its view's size
+  desktop.log().clear();
+  Tick();
+  const std::string p = std::to_string(picture), m = std::to_string(main),
+                    r = std::to_string(render);
+  std::vector<std::string> sizing;
+  for (const std::string& line : WindowCalls()) {
+    if (line.rfind("GetWindowRect", 0) == 0 || line.rfind("SetWindowPos", 0) == 0) {
+      sizing.push_back(line);
+    }
+  }
+  EXPECT_LINES(sizing, (std::vector<std::string>{
+                           "GetWindowRect(" + r + ") = 1, {100, 50, 741, 530}",
+                           "GetWindowRect(" + p + ") = 1, {100, 50, 740, 530}",
+                           "SetWindowPos(" + m + ", 0, 0, 0, 640, 480, 0x10) = 1",
+                           "SetWindowPos(" + r + ", 0, 0, 0, 640, 480, 0x10) = 1",
+                       }));
+  EXPECT_EQ(windows().screen_rect(render), windows().screen_rect(picture));
+}
+
+TEST_F(WatchdogTest, RenderWindowGoneWhileRunningStartsClosingAndTheEndRestoresTheClipboard) {
+  Running();
+  state.SavedClipboard = "the user's text";
+  desktop.clipboard().put_text("cut KML");
+  windows().destroy(render);
+  Tick();
+  EXPECT_EQ(CurrentWatchdogState(state), WatchdogState::kClosing);
+
+  // Any program's top-level Qt window keeps the state, ours or another's.
+  const Hwnd other = windows().create({.text = "Some Qt program", .process = 9});
+  Tick();
+  EXPECT_EQ(CurrentWatchdogState(state), WatchdogState::kClosing);
+  EXPECT_EQ(desktop.clipboard().text(), "cut KML");
+
+  windows().destroy(other);
+  Tick();
+  EXPECT_EQ(CurrentWatchdogState(state), WatchdogState::kSearching);
+  EXPECT_EQ(state.EarthRunning, kFalse);
+  EXPECT_EQ(desktop.clipboard().text(), "the user's text");
+}
+
+TEST_F(WatchdogTest, ClosingTickOnlyLooksForQtWindows) {
+  state.ClosingEarth = kTrue;
+  const Hwnd other = windows().create({.text = "x", .process = 9});
+  Tick();
+  EXPECT_LINES(WindowCalls(), (std::vector<std::string>{
+                                  "FindWindowA(\"QWidget\", NULL) = " + std::to_string(other)}));
+}
+
+TEST_F(WatchdogTest, SearchErrorDialogClearsTheRouteAndIsLeftAlone) {
+  Running();
+  state.RouteShown = kTrue;
+  const Hwnd dialog =
+      windows().create({.text = "Google Search Error", .process = kEarthProcess});
+  Tick();
+  EXPECT_EQ(state.RouteShown, kFalse);
+  EXPECT_TRUE(windows().exists(dialog));
+  EXPECT_TRUE(windows().messages(dialog).empty());
+}
+
+TEST_F(WatchdogTest, EarthDialogWithoutButton3IsLeftAlone) {
+  Running();
+  const Hwnd dialog = windows().create({.text = "Google Earth", .process = kEarthProcess});
+  Tick();
+  EXPECT_TRUE(windows().messages(dialog).empty());
+  EXPECT_EQ(desktop.log().count("Sleep"), 0u);
+}
+
+TEST_F(WatchdogTest, EarthDialogWithButton3IsClosedAndTheGpsLinkRenewed) {
+  Running();
+  state.ShowGps = kTrue;
+  // Dialogs come first in the Z order, so the dialog is what FindWindowA finds.
+  const Hwnd dialog = windows().create({.text = "Google Earth", .process = kEarthProcess});
+  windows().create_tree(dialog, "Button3", kEarthProcess);
+  Tick();
+  desktop.advance(0);
+  EXPECT_FALSE(windows().exists(dialog));
+  EXPECT_EQ(windows().foreground(), host);
+  EXPECT_EQ(state.ShowGps, kTrue);
+  // Action 12, then action 11 twice: each starts with its lookups and its log line.
+  const std::string log = desktop.files().contents("C:\\kestavo.txt").value_or("");
+  std::size_t entries = 0;
+  for (std::size_t at = log.find("CMD: "); at != std::string::npos; at = log.find("CMD: ", at + 1)) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 3u);
+  const auto sleeps = desktop.log().lines({"Sleep"});
+  EXPECT_LINES(sleeps, (std::vector<std::string>{"Sleep(50)"}));
+}
+
+TEST_F(WatchdogTest, WarningWithBothButtonsGetsCloseThenTabAndEnterInOneTick) {
+  Running();
+  const Hwnd warning = windows().create({.text = "Warning", .process = kEarthProcess});
+  windows().create_tree(warning, "Button0Text\nButton1", kEarthProcess);
+  windows().set_handler(warning, [](Hwnd, const sim::Message& m) -> std::optional<std::intptr_t> {
+    if (m.message == kWmClose) return 0;  // keep it open to see the keys arrive
+    return std::nullopt;
+  });
+  Tick();
+  desktop.advance(0);
+  std::vector<std::string> received;
+  for (const sim::Message& m : windows().messages(warning)) received.push_back(m.text());
+  EXPECT_LINES(received, (std::vector<std::string>{
+                             "0x10(0, 0) posted",
+                             "0x100(0x9, 0) posted",
+                             "0x101(0x9, 0) posted",
+                             "0x100(0xd, 0) posted",
+                             "0x101(0xd, 0) posted",
+                         }));
+  EXPECT_LINES(desktop.log().lines({"Sleep"}), (std::vector<std::string>{"Sleep(10)"}));
+}
+
+}  // namespace
+}  // namespace kestavo
