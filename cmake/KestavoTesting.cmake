@@ -76,6 +76,8 @@ function(kestavo_add_unit_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
     kestavo_warnings)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  # Tests build scenes with designated initializers that name only what matters.
+  target_compile_options(${name} PRIVATE -Wno-missing-field-initializers)
   target_compile_definitions(${name} PRIVATE
     "KESTAVO_SOURCE_DIR=\"${_kestavo_source_for_tests}\""
     "KESTAVO_SHARED_DIR=\"${_kestavo_shared_for_tests}\""

@@ -1,16 +1,42 @@
-// The handlers of the dispatch table, grouped by what they work on.
+// The handlers of the dispatch table. Each runs its steps under the dispatcher's
+// error rule (Command::steps) and sets the result where it differs from the table's.
 #pragma once
 
+#include "earth/ui_actions.h"
 #include "extension/dispatcher.h"
 
 namespace kestavo::commands {
 
-// Screen commands: starting, closing and embedding Google Earth.
+// PerformEarthAction with a named action.
+void Act(Command& c, earth::EarthAction action);
+
+// Screen commands: starting, embedding and closing Google Earth, and the host
+// leaving Kestavo's screen.
 void GeStart(Command& c);
 void GeClose(Command& c);
+void GeEmbed(Command& c);
+void Exit(Command& c);
+void Leave(Command& c);  // load, main, esc, cancel
 
-// Display commands.
+// Navigation and display commands.
+void GeFlyTo(Command& c);
+void GeGetDirections(Command& c);
+void GeClear(Command& c);
+void GeFullTour(Command& c);
+void GeTurnTour(Command& c);
+void GeShowRoute(Command& c);
+void GePlay(Command& c);
+void GeStop(Command& c);
+void GeToggleGps(Command& c);
+void GeGpsOff(Command& c);
+void GeGpsOn(Command& c);
 void GeSetTilt(Command& c);
 void GeAddTilt(Command& c);
+void GeRoadMode(Command& c);
+void GeDayMode(Command& c);
+void GeNightMode(Command& c);
+void GeSetDarkness(Command& c);
+void GeAddDarkness(Command& c);
+void GeLoadZooms(Command& c);
 
 }  // namespace kestavo::commands

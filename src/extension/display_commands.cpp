@@ -1,20 +1,160 @@
-// Display commands: tilt.
+// Navigation and display commands: fly-to, directions, tours, the GPS display, tilt,
+// road, day and night modes, darkness and zoom tables.
+#include "core/log.h"
 #include "core/numbers.h"
+#include "core/text.h"
+#include "core/values.h"
+#include "earth/ui_actions.h"
 #include "extension/commands.h"
+#include "kml/gps_kml.h"
+#include "kml/zoom_table.h"
 
 namespace kestavo::commands {
 
 namespace {
 
-constexpr std::int16_t kMinTilt = 0;
-constexpr std::int16_t kMaxTilt = 80;
+using earth::EarthAction;
+
+inline constexpr const char* kGpsPosition = "gps position";
+inline constexpr std::int16_t kMinTilt = 0;
+inline constexpr std::int16_t kMaxTilt = 80;
+inline constexpr std::int16_t kMinDarkness = 0;
+inline constexpr std::int16_t kMaxDarkness = 255;
+inline constexpr const char* kTownZooms = "Zooms.ini";
+inline constexpr const char* kRoadZooms = "RoadZooms.ini";
+
+void Type(Command& c, std::int32_t field, const std::string& text) {
+  earth::TypeIntoEarthField(c.ctx, field, text);
+}
+
+bool IsGpsPosition(Command& c, std::size_t k) {
+  return c.steps.test([&] { return LowerAscii(c.arg(k)) == kGpsPosition; });
+}
+
+void GpsOff(Command& c) {
+  SharedState& s = c.ctx.state;
+  if (c.steps.test([&] { return s.ShowGps != kFalse; })) {
+    c.steps.run([&] { s.ShowGps = kFalse; });
+    c.steps.run([&] { Act(c, EarthAction::GpsLinkInPlaces); });
+  }
+}
+
+void GpsOn(Command& c) {
+  SharedState& s = c.ctx.state;
+  if (c.steps.test([&] { return s.ShowGps == kFalse; })) {
+    c.steps.run([&] { s.ShowGps = kTrue; });
+    c.steps.run([&] { Act(c, EarthAction::GpsLinkInPlaces); });
+  }
+}
 
 void ClampTilt(SharedState& s) {
   if (s.Tilt < kMinTilt) s.Tilt = kMinTilt;
   if (s.Tilt > kMaxTilt) s.Tilt = kMaxTilt;
 }
 
+// The ending of every darkness command: clamp, then rewrite the mode file.
+void DarknessEnding(Command& c) {
+  SharedState& s = c.ctx.state;
+  c.steps.run([&] {
+    if (s.Darkness < kMinDarkness) s.Darkness = kMinDarkness;
+    if (s.Darkness > kMaxDarkness) s.Darkness = kMaxDarkness;
+  });
+  c.steps.run([&] { kml::WriteGpsKml(c.ctx, "Mode"); });
+}
+
+// Road and day mode remember a night darkness before overwriting it; 0 and 255 are
+// never remembered.
+void RememberNightDarkness(Command& c) {
+  SharedState& s = c.ctx.state;
+  c.steps.run([&] {
+    if (s.Darkness != 0 && s.Darkness != 255) s.NightDarkness = s.Darkness;
+  });
+}
+
+// A zoom file named by a skin command must be a bare file name in the extension
+// folder; anything that could reach another folder counts as a missing file.
+bool IsBareFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char ch : name) {
+    if (ch == '\\' || ch == '/' || ch == ':' || ch == '\0') return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void Act(Command& c, EarthAction action) {
+  earth::PerformEarthAction(c.ctx, static_cast<std::int32_t>(action));
+}
+
+void GeFlyTo(Command& c) {
+  if (IsGpsPosition(c, 1)) {
+    GpsOn(c);
+    return;
+  }
+  c.steps.run([&] { Act(c, EarthAction::FlyToTab); });
+  c.steps.run([&] { Act(c, EarthAction::ClearResults); });
+  c.steps.run([&] { Type(c, 1, c.arg(1)); });
+  c.steps.run([&] { Act(c, EarthAction::FlyToGo); });
+}
+
+void GeGetDirections(Command& c) {
+  SharedState& s = c.ctx.state;
+  Locale& locale = c.ctx.platform.locale;
+  // "gps position" stands for the car: latitude, a blank, longitude.
+  for (std::size_t k : {std::size_t{1}, std::size_t{2}}) {
+    if (IsGpsPosition(c, k)) {
+      c.steps.run([&] {
+        if (!s.GpsSource) throw Failure(kErrObjectNotSet);
+        const std::string lat = TextOf(s.GpsSource->get("Lat"), locale);
+        const std::string lon = TextOf(s.GpsSource->get("Lon"), locale);
+        if (!c.has_arg(k)) throw Failure(kErrSubscript);
+        c.fields[k] = lat + " " + lon;
+      });
+    }
+  }
+  c.steps.run([&] { Act(c, EarthAction::DirectionsTab); });
+  c.steps.run([&] { Act(c, EarthAction::ClearResults); });
+  c.steps.run([&] { Type(c, 2, c.arg(1)); });
+  c.steps.run([&] { Type(c, 3, c.arg(2)); });
+  c.steps.run([&] { Act(c, EarthAction::DirectionsGo); });
+}
+
+void GeClear(Command& c) {
+  c.steps.run([&] { Act(c, EarthAction::FlyToTab); });
+  c.steps.run([&] { Act(c, EarthAction::ClearResults); });
+  c.steps.run([&] { Act(c, EarthAction::DirectionsTab); });
+  c.steps.run([&] { Act(c, EarthAction::ClearResults); });
+}
+
+void GeFullTour(Command& c) {
+  GpsOff(c);
+  c.steps.run([&] { Act(c, EarthAction::FullTour); });
+}
+
+void GeTurnTour(Command& c) {
+  GpsOff(c);
+  c.steps.run([&] { Act(c, EarthAction::TurnTour); });
+}
+
+void GeShowRoute(Command& c) {
+  GpsOff(c);
+  c.steps.run([&] { Act(c, EarthAction::ShowRoute); });
+}
+
+void GePlay(Command& c) { c.steps.run([&] { Act(c, EarthAction::PlayTour); }); }
+
+void GeStop(Command& c) { c.steps.run([&] { Act(c, EarthAction::StopTour); }); }
+
+void GeToggleGps(Command& c) {
+  SharedState& s = c.ctx.state;
+  c.steps.run([&] { s.ShowGps = static_cast<Flag>(~s.ShowGps); });
+  c.steps.run([&] { Act(c, EarthAction::GpsLinkInPlaces); });
+}
+
+void GeGpsOff(Command& c) { GpsOff(c); }
+
+void GeGpsOn(Command& c) { GpsOn(c); }
 
 void GeSetTilt(Command& c) {
   SharedState& s = c.ctx.state;
@@ -27,6 +167,53 @@ void GeAddTilt(Command& c) {
   // The sum is taken as a real number and only then rounded, half to even.
   c.steps.run([&] { s.Tilt = ToInt16(s.Tilt + c.number_arg(1)); });
   c.steps.run([&] { ClampTilt(s); });
+}
+
+void GeRoadMode(Command& c) {
+  c.steps.run([&] { LoadZoomTable(c.ctx, kRoadZooms); });
+  RememberNightDarkness(c);
+  c.steps.run([&] { c.ctx.state.Darkness = kMaxDarkness; });
+  DarknessEnding(c);
+}
+
+void GeDayMode(Command& c) {
+  c.steps.run([&] { LoadZoomTable(c.ctx, kTownZooms); });
+  RememberNightDarkness(c);
+  c.steps.run([&] { c.ctx.state.Darkness = kMinDarkness; });
+  DarknessEnding(c);
+}
+
+void GeNightMode(Command& c) {
+  SharedState& s = c.ctx.state;
+  c.steps.run([&] { LoadZoomTable(c.ctx, kTownZooms); });
+  // NightDarkness itself is not clamped; only the darkness made from it is.
+  c.steps.run([&] { s.Darkness = s.NightDarkness; });
+  DarknessEnding(c);
+}
+
+void GeSetDarkness(Command& c) {
+  c.steps.run([&] { c.ctx.state.Darkness = c.int16_arg(1); });
+  DarknessEnding(c);
+}
+
+void GeAddDarkness(Command& c) {
+  SharedState& s = c.ctx.state;
+  c.steps.run([&] { s.Darkness = ToInt16(s.Darkness + c.number_arg(1)); });
+  DarknessEnding(c);
+}
+
+void GeLoadZooms(Command& c) {
+  if (!c.has_arg(1)) return;
+  const std::string& name = c.fields[1];
+  if (IsBareFileName(name)) {
+    c.steps.run([&] { LoadZoomTable(c.ctx, name); });
+    return;
+  }
+  // Not a bare file name: treated as a missing file.
+  c.steps.run([&] { c.ctx.state.ZoomTable.assign(1, kDefaultZoomRow); });
+  c.steps.run([&] {
+    WriteLog(c.ctx.platform.files, "zooms: not a file name, default zoom table: " + name);
+  });
 }
 
 }  // namespace kestavo::commands

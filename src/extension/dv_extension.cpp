@@ -24,7 +24,7 @@ std::int16_t DVExtension::ProcessCommand(std::string& CMD, const ObjectRef& frm)
   const CommandEntry* entry = FindCommand(command.word);
   if (!entry) return 0;
   command.result = entry->result;
-  if (entry->handler) command.steps.run([&] { entry->handler(command); });
+  command.steps.run([&] { entry->handler(command); });
   return command.result;
 }
 

@@ -14,7 +14,16 @@ namespace kestavo {
 
 class DVExtension {
  public:
+  // Construction only binds the object; the automation face runs Class_Initialize
+  // when it creates the object and Class_Terminate when its last reference goes.
   explicit DVExtension(Context context);
+
+  // Start-up: defaults, the host's unit system, the zoom table and the timer form,
+  // with a running account in the log. Never raises.
+  void Class_Initialize();
+  // Shutdown: closes Google Earth, lets the watchdog see it gone for at most five
+  // seconds, unloads the timer form. A failing step ends it and raises to the host.
+  void Class_Terminate();
 
   DVExtension(const DVExtension&) = delete;
   DVExtension& operator=(const DVExtension&) = delete;

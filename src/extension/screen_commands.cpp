@@ -1,19 +1,116 @@
 // Screen commands: bringing Google Earth into the host's screen and out again.
+#include "core/numbers.h"
+#include "core/text.h"
+#include "core/values.h"
+#include "earth/close.h"
+#include "earth/launch.h"
+#include "earth/ui_actions.h"
+#include "earth/window_calls.h"
 #include "extension/commands.h"
+#include "extension/dv_extension.h"
+#include "kml/gps_kml.h"
 
 namespace kestavo::commands {
+
+namespace {
 
 // The host command that loads Kestavo's skin and then sends GE_EMBED.
 inline constexpr const char* kLoadSkinCommand = "LOAD;KESTAVO.SKIN||GE_EMBED";
 inline constexpr const char* kExitCommand = "EXIT";
+inline constexpr const char* kOwnSkin = "kestavo.skin";
+inline constexpr int kPictureBox = 5;  // the host's picture box that shows Google Earth
+
+// The host leaves Kestavo's screen: the GPS display goes off until ge_embed.
+void SuspendGps(Command& c) {
+  SharedState& s = c.ctx.state;
+  if (c.steps.test([&] { return s.ShowGps != kFalse; })) {
+    c.steps.run([&] { c.extension.GpsSuspended = kTrue; });
+    c.steps.run([&] { s.ShowGps = kFalse; });
+    c.steps.run([&] { Act(c, earth::EarthAction::GpsLinkInPlaces); });
+  }
+}
+
+ObjectRef Picture(Command& c) {
+  if (!c.frm) throw Failure(kErrObjectNotSet);
+  ObjectRef picture = c.frm->call("pic", {Value(static_cast<std::int16_t>(kPictureBox))}).object();
+  if (!picture) throw Failure(kErrObjectNotSet);
+  return picture;
+}
+
+}  // namespace
 
 void GeStart(Command& c) {
+  SharedState& s = c.ctx.state;
+  if (c.steps.test([&] { return s.EarthRunning == kFalse; })) {
+    if (c.steps.test([&] { return c.has_arg(1); })) c.steps.run([&] { s.Tilt = c.int16_arg(1); });
+    if (c.steps.test([&] { return c.has_arg(2); })) {
+      c.steps.run([&] { s.NightDarkness = c.int16_arg(2); });
+    }
+    c.steps.run([&] { s.ShowGps = kTrue; });
+    c.steps.run([&] { kml::WriteGpsKml(c.ctx, "Mode"); });
+    if (c.steps.test([&] {
+          if (!s.GpsSource) throw Failure(kErrObjectNotSet);
+          return FlagOf(s.GpsSource->get("valid"), c.ctx.platform.locale) != kFalse;
+        })) {
+      c.steps.run([&] { kml::WriteGpsKml(c.ctx, "GPS"); });
+    }
+    c.steps.run([&] { earth::StartGoogleEarth(c.ctx); });
+  }
   // Whether or not Google Earth was running, the host is asked to show Kestavo's skin.
-  c.steps.run([&] { c.CMD = kLoadSkinCommand; });
+  c.CMD = kLoadSkinCommand;
+  c.result = 3;
 }
 
 void GeClose(Command& c) {
-  c.steps.run([&] { c.CMD = kExitCommand; });
+  SharedState& s = c.ctx.state;
+  // A close already under way has saved the user's clipboard text and cut the GPS
+  // link; a second one would save the cut KML over the user's text.
+  const bool already_closing = s.ClosingEarth != kFalse;
+  c.steps.run([&] { s.ClosingEarth = kTrue; });
+  if (!already_closing) c.steps.run([&] { earth::CloseGoogleEarth(c.ctx); });
+  c.steps.run([&] { c.extension.GpsSuspended = kFalse; });
+  c.CMD = kExitCommand;
+  c.result = 3;
+}
+
+void GeEmbed(Command& c) {
+  SharedState& s = c.ctx.state;
+  WindowManager& w = c.ctx.platform.windows;
+  const bool has_app_window = c.steps.test([&] {
+    if (!c.frm) throw Failure(kErrObjectNotSet);
+    return !TextOf(c.frm->get("appwindow"), c.ctx.platform.locale).empty();
+  });
+  if (!has_app_window) return;
+
+  if (c.steps.test([&] { return c.extension.GpsSuspended != kFalse; })) {
+    c.steps.run([&] { s.ShowGps = kTrue; });
+    c.steps.run([&] { Act(c, earth::EarthAction::GpsLinkInPlaces); });
+    c.steps.run([&] { c.extension.GpsSuspended = kFalse; });
+  }
+  c.steps.run([&] {
+    const Value hwnd = Picture(c)->get("hwnd");
+    const Hwnd target = ToInt32(NumberOf(hwnd, c.ctx.platform.locale));
+    // A Google Earth already embedded moves into the new picture box.
+    if (s.HostPictureWindow != 0 && s.HostPictureWindow != target) {
+      earth::Reparent(w, s.EarthMainWindow, target);
+    }
+    s.HostPictureWindow = target;
+  });
+  c.steps.run([&] { Picture(c)->put("Visible", Value(true)); });
+  c.steps.run([&] {
+    if (s.HostPictureWindow != 0) w.get_window_rect(s.HostPictureWindow, s.HostPictureRect);
+  });
+}
+
+void Exit(Command& c) {
+  SuspendGps(c);
+  c.result = 0;
+}
+
+void Leave(Command& c) {
+  c.result = 0;
+  if (c.word == "load" && c.steps.test([&] { return LowerAscii(c.arg(1)) == kOwnSkin; })) return;
+  SuspendGps(c);
 }
 
 }  // namespace kestavo::commands

@@ -1,0 +1,143 @@
+// Fly-to, directions, tours, the GPS display, darkness modes and zoom tables.
+#include <gtest/gtest.h>
+
+#include "kml/zoom_table.h"
+#include "unit/extension/road_fixture.h"
+
+namespace kestavo {
+namespace {
+
+class NavigationTest : public RoadTest {};
+
+TEST_F(NavigationTest, FlyToTypesThePlaceOrSwitchesTheGpsOn) {
+  StartAndEmbed();
+  state.ShowGps = kFalse;
+  EXPECT_EQ(Run("ge_flyto;GPS Position"), 2);
+  EXPECT_EQ(state.ShowGps, kTrue);
+  EXPECT_EQ(Actions(), 1);  // action 11 only
+  EXPECT_EQ(Earth().edit_text(Earth().fly_to_edit()), "");
+
+  desktop.files().put(kLogPath, "");
+  EXPECT_EQ(Run("ge_flyto;Paris"), 2);
+  EXPECT_EQ(Actions(), 4);  // fly-to tab, clear, the typing's tab, go
+  EXPECT_EQ(Earth().edit_text(Earth().fly_to_edit()), "PARIS");
+
+  state.ShowGps = kFalse;
+  EXPECT_EQ(Run("ge_flyto"), 2);  // no argument: as "gps position"
+  EXPECT_EQ(state.ShowGps, kTrue);
+}
+
+TEST_F(NavigationTest, DirectionsWithMissingArgumentsStillRunTheirActions) {
+  StartAndEmbed();
+  EXPECT_EQ(Run("ge_getdirections"), 2);
+  EXPECT_EQ(Actions(), 3);  // directions tab, clear, go
+  EXPECT_EQ(state.RouteShown, kTrue);
+  desktop.files().put(kLogPath, "");
+  EXPECT_EQ(Run("ge_getdirections;Munich"), 2);
+  EXPECT_EQ(Actions(), 4);
+  EXPECT_EQ(Earth().edit_text(Earth().dir_from_edit()), "MUNICH");
+}
+
+TEST_F(NavigationTest, DirectionsFromTheCarUseTheLocalesNumberText) {
+  StartAndEmbed();
+  desktop.locale().set_decimal_separator(",");
+  gps->set_fix(48.5, -3.25, 0, 0, 0, 5);
+  Run("ge_getdirections;Paris;gps position");
+  // The position is typed as the host's values read in the user's locale.
+  EXPECT_EQ(Earth().edit_text(Earth().dir_to_edit()), "48,5 -3,25");
+}
+
+TEST_F(NavigationTest, GpsSwitchesCallTheActionOnlyOnAChange) {
+  StartAndEmbed();
+  ASSERT_EQ(state.ShowGps, kTrue);
+  Run("ge_gpson");
+  EXPECT_EQ(Actions(), 0);
+  Run("ge_togglegps");
+  Run("ge_togglegps");
+  EXPECT_EQ(state.ShowGps, kTrue);
+  EXPECT_EQ(Actions(), 2);
+  Run("ge_gpsoff");
+  Run("ge_gpsoff");
+  EXPECT_EQ(state.ShowGps, kFalse);
+  EXPECT_EQ(Actions(), 3);
+}
+
+TEST_F(NavigationTest, ToursSwitchTheGpsOffFirstAndPlayLeavesItAlone) {
+  StartAndEmbed();
+  for (const char* tour : {"ge_fulltour", "ge_turntour", "ge_showroute"}) {
+    state.ShowGps = kTrue;
+    desktop.files().put(kLogPath, "");
+    Run(tour);
+    EXPECT_EQ(state.ShowGps, kFalse) << tour;
+    EXPECT_EQ(Actions(), 2) << tour;
+  }
+  state.ShowGps = kTrue;
+  Run("ge_play");
+  Run("ge_stop");
+  Run("ge_clear");
+  EXPECT_EQ(state.ShowGps, kTrue);
+}
+
+TEST_F(NavigationTest, DarknessIsClampedAndRewritesTheModeFile) {
+  extension.Class_Initialize();
+  struct Row {
+    std::int16_t before;
+    const char* command;
+    std::int16_t after;
+    const char* overlay;  // the colour written into Mode.kml
+  };
+  const Row rows[] = {
+      {0, "ge_setdarkness;300", 255, "FF000000"}, {0, "ge_setdarkness;10", 10, "0A000000"},
+      {100, "ge_adddarkness;-400", 0, "00000000"}, {100, "ge_adddarkness;2.5", 102, "66000000"},
+      {100, "ge_setdarkness;99999", 100, "64000000"}, {100, "ge_setdarkness", 100, "64000000"},
+      {300, "ge_adddarkness;x", 255, "FF000000"},
+  };
+  for (const Row& row : rows) {
+    state.Darkness = row.before;
+    desktop.files().remove(std::string(kFolder) + "\\Mode.kml");
+    EXPECT_EQ(Run(row.command), 2) << row.command;
+    EXPECT_EQ(state.Darkness, row.after) << row.command;
+    EXPECT_TRUE(Has(File("Mode.kml"), row.overlay)) << row.command;
+  }
+}
+
+TEST_F(NavigationTest, RoadDayAndNightRememberTheNightDarkness) {
+  extension.Class_Initialize();
+  state.Darkness = 100;
+  Run("ge_roadmode");
+  EXPECT_EQ(state.NightDarkness, 100);
+  EXPECT_EQ(state.Darkness, 255);
+  const auto road_table = state.ZoomTable;
+  Run("ge_daymode");
+  EXPECT_EQ(state.NightDarkness, 100);
+  EXPECT_EQ(state.Darkness, 0);
+  EXPECT_NE(state.ZoomTable, road_table);
+  Run("ge_nightmode");
+  EXPECT_EQ(state.Darkness, 100);
+
+  Run("ge_start;45;400");
+  Run("ge_nightmode");
+  EXPECT_EQ(state.Darkness, 255);
+  EXPECT_EQ(state.NightDarkness, 400);
+}
+
+TEST_F(NavigationTest, LoadZoomsTakesOnlyABareFileName) {
+  desktop.files().put(std::string(kFolder) + "\\Mine.ini", "0=111\r\n50=222\r\n");
+  desktop.files().put("C:\\Other\\Evil.ini", "0=999\r\n");
+  Run("ge_loadzooms;Mine.ini");
+  EXPECT_EQ(state.ZoomTable, (std::vector<ZoomRow>{{0, 111}, {50, 222}}));
+  for (const char* name : {"..\\..\\Other\\Evil.ini", "C:\\Other\\Evil.ini", "C:Evil.ini",
+                           "/Other/Evil.ini", "\\", "..", "sub\\Mine.ini"}) {
+    state.ZoomTable = {{1, 2}, {3, 4}};
+    desktop.files().put(kLogPath, "");
+    Run(std::string("ge_loadzooms;") + name);
+    EXPECT_EQ(state.ZoomTable, (std::vector<ZoomRow>{kDefaultZoomRow})) << name;
+    EXPECT_TRUE(Has(Log(), "default zoom table")) << name;
+  }
+  state.ZoomTable = {{1, 2}};
+  Run("ge_loadzooms");  // no argument: nothing
+  EXPECT_EQ(state.ZoomTable, (std::vector<ZoomRow>{{1, 2}}));
+}
+
+}  // namespace
+}  // namespace kestavo
