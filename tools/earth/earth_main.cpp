@@ -1,0 +1,700 @@
+// googleearth-standin.exe: Google Earth as the extension sees it, for the tests.
+//
+//   googleearth-standin.exe [options] ["<file.kml>"]
+//     --journal <path>     one line per message that a widget receives, and one per
+//                          thing the stand-in does ("event ..."); also
+//                          KESTAVO_EARTH_JOURNAL
+//     --generation 3|4     the UI generation of the widget tree (default 4)
+//     --ignore-close       WM_CLOSE is journalled and ignored
+//     --die-after <ms>     the process ends then, without closing its windows
+//     --hang-after <ms>    the process stops pumping messages then
+//     --max-life <ms>      the process ends after this time whatever happens
+//                          (default 180000), so that no test leaves it behind
+//     --register           write the KML open command for this program's path under
+//                          HKEY_CLASSES_ROOT and exit
+// KESTAVO_EARTH_OPTIONS adds options (blank-separated) to those of the command line,
+// since Google Earth is started through its registered open command.
+//
+// It follows the network links of the file it opens, and of the links in the
+// Places of "myplaces.kml" (folder from HKCU "Software\Google\GECommonSettings",
+// value "KMLPath"), re-reading each linked file on its refresh interval, and draws
+// the car's position, heading, tilt and range and the darkness in its render window.
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "earth/widgets.h"
+#include "earth/xml_reader.h"
+
+namespace kestavo::earth_standin {
+namespace {
+
+constexpr char kClass[] = "QWidget";
+constexpr UINT_PTR kTimerDie = 1;
+constexpr UINT_PTR kTimerHang = 2;
+constexpr UINT_PTR kTimerMaxLife = 3;
+constexpr UINT_PTR kTimerLinkBase = 100;
+
+struct Options {
+  std::string journal;
+  std::string file;
+  int generation = 4;
+  bool ignore_close = false;
+  bool do_register = false;
+  int die_after = 0;
+  int hang_after = 0;
+  int max_life = 180000;
+};
+
+struct Widget {
+  WidgetSpec spec;
+  std::string path;  // names from the main window down, "/"-separated
+  HWND hwnd = nullptr;
+  HWND original_parent = nullptr;
+  std::string typed;  // edits: the text typed so far
+};
+
+struct PlaceEntry {
+  NetworkLink link;
+  std::string kml;  // what a cut puts on the clipboard
+  UINT_PTR timer = 0;
+};
+
+struct CarState {
+  bool known = false;
+  View view;
+  int darkness = 0;
+  int reads = 0;
+};
+
+// The process's one stand-in. Plain pointer set once in WinMain; window procedures
+// reach it through it.
+struct Earth {
+  Options options;
+  FILE* journal = nullptr;
+  std::vector<std::unique_ptr<Widget>> widgets;
+  std::vector<PlaceEntry> places;
+  int selected = -1;
+  bool fly_tab = true;
+  CarState car;
+  XmlReader* xml = nullptr;
+  UINT_PTR next_timer = kTimerLinkBase;
+  DWORD start_tick = 0;
+};
+Earth* g_earth = nullptr;
+
+void Journal(const char* format, ...) {
+  if (!g_earth || !g_earth->journal) return;
+  std::fprintf(g_earth->journal, "%lu ", GetTickCount() - g_earth->start_tick);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(g_earth->journal, format, args);
+  va_end(args);
+  std::fputc('\n', g_earth->journal);
+  std::fflush(g_earth->journal);
+}
+
+bool CtrlDown() {
+  return (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0 || (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+}
+
+std::string ReadKmlFolder() {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Google\\GECommonSettings", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS) {
+    return {};
+  }
+  char buf[MAX_PATH] = {};
+  DWORD size = sizeof buf - 1;
+  DWORD type = 0;
+  std::string folder;
+  if (RegQueryValueExA(key, "KMLPath", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) ==
+          ERROR_SUCCESS &&
+      type == REG_SZ) {
+    folder = buf;
+  }
+  RegCloseKey(key);
+  return folder;
+}
+
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE h = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+      text = p;
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void SetClipboard(const std::string& text) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, text.size() + 1);
+  if (!block) return;
+  if (char* p = static_cast<char*>(GlobalLock(block))) {
+    std::memcpy(p, text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+  }
+  if (!OpenClipboard(nullptr)) {
+    GlobalFree(block);
+    return;
+  }
+  EmptyClipboard();
+  if (!SetClipboardData(CF_TEXT, block)) GlobalFree(block);
+  CloseClipboard();
+}
+
+std::string LinkKml(const NetworkLink& l) {
+  char interval[32];
+  std::snprintf(interval, sizeof interval, "%g", l.refresh_seconds);
+  return "<NetworkLink><name>" + l.name + "</name><Link><href>" + l.href +
+         "</href><refreshMode>onInterval</refreshMode><refreshInterval>" + interval +
+         "</refreshInterval></Link></NetworkLink>";
+}
+
+Widget* WidgetOf(HWND hwnd) {
+  return reinterpret_cast<Widget*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
+
+Widget* Find(Kind kind) {
+  for (auto& w : g_earth->widgets) {
+    if (w->spec.kind == kind) return w.get();
+  }
+  return nullptr;
+}
+
+void Redraw(Kind kind) {
+  for (auto& w : g_earth->widgets) {
+    if (w->spec.kind == kind) InvalidateRect(w->hwnd, nullptr, FALSE);
+  }
+}
+
+// --- following links --------------------------------------------------------
+
+void ReadLink(PlaceEntry& entry) {
+  std::optional<View> v = g_earth->xml->ViewOfFile(entry.link.href);
+  if (!v) {
+    Journal("event read-failed %s: %s", entry.link.href.c_str(),
+            g_earth->xml->last_error().c_str());
+    return;
+  }
+  CarState& car = g_earth->car;
+  ++car.reads;
+  if (!v->placemark_name.empty() || (v->has_look_at && !v->has_overlay)) {
+    car.known = true;
+    car.view = *v;
+  }
+  if (v->has_overlay) car.darkness = v->overlay_alpha;
+  Journal("event read %s lat=%.6f lon=%.6f hdg=%.1f tilt=%.1f range=%.1f name=%s overlay=%d",
+          entry.link.href.c_str(), v->latitude, v->longitude, v->heading, v->tilt, v->range,
+          v->placemark_name.c_str(), v->has_overlay ? v->overlay_alpha : -1);
+  Redraw(Kind::kRender);
+}
+
+void AddPlace(const NetworkLink& link, std::string kml) {
+  PlaceEntry e{link, std::move(kml), 0};
+  Widget* main = Find(Kind::kMain);
+  if (!e.link.href.empty() && main) {
+    ReadLink(e);
+    if (e.link.refresh_seconds > 0) {
+      e.timer = g_earth->next_timer++;
+      UINT ms = static_cast<UINT>(std::max(100.0, e.link.refresh_seconds * 1000.0));
+      SetTimer(main->hwnd, e.timer, ms, nullptr);
+    }
+  }
+  Journal("event place-added %s href=%s interval=%g", e.link.name.c_str(), e.link.href.c_str(),
+          e.link.refresh_seconds);
+  g_earth->places.push_back(std::move(e));
+  Redraw(Kind::kPlaces);
+}
+
+void OpenFile(const std::string& path, const char* what) {
+  auto links = g_earth->xml->LinksOfFile(path);
+  if (!links) {
+    Journal("event open-failed %s %s: %s", what, path.c_str(), g_earth->xml->last_error().c_str());
+    return;
+  }
+  Journal("event opened %s %s links=%zu", what, path.c_str(), links->size());
+  for (const NetworkLink& l : *links) AddPlace(l, LinkKml(l));
+}
+
+void CutSelected() {
+  auto& places = g_earth->places;
+  if (g_earth->selected < 0 || g_earth->selected >= static_cast<int>(places.size())) {
+    Journal("event cut nothing");
+    return;
+  }
+  PlaceEntry e = places[static_cast<size_t>(g_earth->selected)];
+  places.erase(places.begin() + g_earth->selected);
+  if (e.timer) KillTimer(Find(Kind::kMain)->hwnd, e.timer);
+  SetClipboard(e.kml);
+  Journal("event cut %s", e.link.name.c_str());
+  g_earth->selected = places.empty() ? -1 : static_cast<int>(places.size()) - 1;
+  Redraw(Kind::kPlaces);
+}
+
+void Paste() {
+  std::string text = ClipboardText();
+  auto links = g_earth->xml->LinksOfText(text);
+  if (!links || links->empty()) {
+    Journal("event paste-failed %zu bytes", text.size());
+    return;
+  }
+  Journal("event paste links=%zu", links->size());
+  for (const NetworkLink& l : *links) AddPlace(l, text);
+  g_earth->selected = static_cast<int>(g_earth->places.size()) - 1;
+}
+
+// --- drawing ----------------------------------------------------------------
+
+COLORREF Dim(int r, int g, int b, int darkness) {
+  int keep = 255 - darkness;
+  return RGB(r * keep / 255, g * keep / 255, b * keep / 255);
+}
+
+void DrawText(HDC dc, int x, int y, const std::string& s, COLORREF color) {
+  SetTextColor(dc, color);
+  TextOutA(dc, x, y, s.c_str(), static_cast<int>(s.size()));
+}
+
+void PaintRender(HDC dc, const RECT& rc) {
+  const CarState& car = g_earth->car;
+  const int w = rc.right, h = rc.bottom;
+  const int dark = car.darkness;
+  HBRUSH ground = CreateSolidBrush(Dim(70, 120, 70, dark));
+  FillRect(dc, &rc, ground);
+  DeleteObject(ground);
+  SetBkMode(dc, TRANSPARENT);
+  if (!car.known) {
+    DrawText(dc, 10, 10, "Google Earth stand-in: no position yet", RGB(255, 255, 255));
+    return;
+  }
+  const View& v = car.view;
+  // Sky band: the more tilt, the more horizon shows.
+  const int sky = static_cast<int>(h * std::min(v.tilt, 89.0) / 90.0 / 3.0);
+  RECT sky_rc{0, 0, w, sky};
+  HBRUSH sky_brush = CreateSolidBrush(Dim(120, 170, 230, dark));
+  FillRect(dc, &sky_rc, sky_brush);
+  DeleteObject(sky_brush);
+
+  // North-up map: metres per pixel from the range; fields every 50 m, roads every 200 m.
+  const double mpp = std::max(v.range, 10.0) / std::max(h - sky, 1);
+  const double kMetresPerDegLat = 110540.0;
+  const double kMetresPerDegLon = 111320.0 * std::cos(v.latitude * 3.14159265358979 / 180.0);
+  const double cx_m = v.longitude * kMetresPerDegLon;
+  const double cy_m = v.latitude * kMetresPerDegLat;
+  const int cx = w / 2, cy = sky + (h - sky) / 2;
+  auto to_px = [&](double xm, double ym) {
+    return POINT{static_cast<LONG>(cx + (xm - cx_m) / mpp),
+                 static_cast<LONG>(cy - (ym - cy_m) / mpp)};
+  };
+  const double tile = 50.0;
+  const double half_w = w * mpp / 2 + tile, half_h = (h - sky) * mpp / 2 + tile;
+  for (double ty = std::floor((cy_m - half_h) / tile) * tile; ty < cy_m + half_h; ty += tile) {
+    for (double tx = std::floor((cx_m - half_w) / tile) * tile; tx < cx_m + half_w; tx += tile) {
+      long long hash = static_cast<long long>(std::llround(tx / tile) * 73856093LL) ^
+                       static_cast<long long>(std::llround(ty / tile) * 19349663LL);
+      int shade = static_cast<int>((hash & 0x3f));
+      POINT a = to_px(tx, ty + tile), b = to_px(tx + tile, ty);
+      RECT t{a.x, std::max<LONG>(a.y, sky), b.x, b.y};
+      if (t.bottom <= t.top) continue;
+      HBRUSH br = CreateSolidBrush(Dim(60 + shade, 100 + shade, 50 + shade / 2, dark));
+      FillRect(dc, &t, br);
+      DeleteObject(br);
+    }
+  }
+  // Roads and labels stay bright under the darkness, as Google Earth draws ground
+  // overlays beneath them.
+  HPEN road = CreatePen(PS_SOLID, 4, RGB(250, 220, 90));
+  HGDIOBJ old_pen = SelectObject(dc, road);
+  const double grid = 200.0;
+  for (double gx = std::floor((cx_m - half_w) / grid) * grid; gx < cx_m + half_w; gx += grid) {
+    POINT a = to_px(gx, cy_m + half_h), b = to_px(gx, cy_m - half_h);
+    MoveToEx(dc, a.x, std::max<LONG>(a.y, sky), nullptr);
+    LineTo(dc, b.x, b.y);
+  }
+  for (double gy = std::floor((cy_m - half_h) / grid) * grid; gy < cy_m + half_h; gy += grid) {
+    POINT a = to_px(cx_m - half_w, gy), b = to_px(cx_m + half_w, gy);
+    if (a.y < sky) continue;
+    MoveToEx(dc, a.x, a.y, nullptr);
+    LineTo(dc, b.x, b.y);
+  }
+  SelectObject(dc, old_pen);
+  DeleteObject(road);
+
+  // The car: an arrow along the heading.
+  const double rad = v.heading * 3.14159265358979 / 180.0;
+  auto rot = [&](double fx, double fy) {
+    return POINT{static_cast<LONG>(cx + fx * std::cos(rad) - fy * std::sin(rad)),
+                 static_cast<LONG>(cy + fx * std::sin(rad) + fy * std::cos(rad))};
+  };
+  POINT arrow[3] = {rot(0, -22), rot(13, 14), rot(-13, 14)};
+  HBRUSH red = CreateSolidBrush(RGB(230, 30, 30));
+  HGDIOBJ old_brush = SelectObject(dc, red);
+  Polygon(dc, arrow, 3);
+  SelectObject(dc, old_brush);
+  DeleteObject(red);
+
+  char line[160];
+  const COLORREF white = RGB(255, 255, 255);
+  std::snprintf(line, sizeof line, "%.6f, %.6f", v.latitude, v.longitude);
+  DrawText(dc, 10, sky + 8, line, white);
+  std::snprintf(line, sizeof line, "heading %.1f  tilt %.0f  range %.0f m", v.heading, v.tilt,
+                v.range);
+  DrawText(dc, 10, sky + 26, line, white);
+  std::snprintf(line, sizeof line, "darkness %d  reads %d", dark, car.reads);
+  DrawText(dc, 10, sky + 44, line, white);
+  DrawText(dc, cx + 20, cy - 8, v.placemark_name, white);
+  DrawText(dc, w - 170, h - 22, "Google Earth stand-in", white);
+}
+
+void PaintWidget(Widget& wgt, HDC dc, const RECT& rc) {
+  SetBkMode(dc, TRANSPARENT);
+  switch (wgt.spec.kind) {
+    case Kind::kRender:
+      PaintRender(dc, rc);
+      return;
+    case Kind::kEdit: {
+      FillRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      DrawText(dc, 4, 4, wgt.typed, RGB(0, 0, 0));
+      return;
+    }
+    case Kind::kPlaces: {
+      FillRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      DrawText(dc, 4, 2, "Places", RGB(0, 0, 128));
+      for (size_t i = 0; i < g_earth->places.size(); ++i) {
+        int y = 20 + static_cast<int>(i) * 18;
+        if (static_cast<int>(i) == g_earth->selected) {
+          RECT sel{0, y, rc.right, y + 18};
+          HBRUSH b = CreateSolidBrush(RGB(200, 220, 255));
+          FillRect(dc, &sel, b);
+          DeleteObject(b);
+        }
+        DrawText(dc, 8, y + 2, g_earth->places[i].link.name, RGB(0, 0, 0));
+      }
+      return;
+    }
+    case Kind::kButton: {
+      HBRUSH b = CreateSolidBrush(RGB(170, 190, 220));
+      FillRect(dc, &rc, b);
+      DeleteObject(b);
+      return;
+    }
+    case Kind::kTabBar: {
+      FillRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+      DrawText(dc, 6, 3, g_earth->fly_tab ? "[Fly To]  Directions" : " Fly To  [Directions]",
+               RGB(0, 0, 0));
+      return;
+    }
+    default: {
+      HBRUSH b = CreateSolidBrush(RGB(225, 225, 225));
+      FillRect(dc, &rc, b);
+      DeleteObject(b);
+      return;
+    }
+  }
+}
+
+// --- messages ----------------------------------------------------------------
+
+void LayoutChildren(HWND parent) {
+  RECT rc;
+  GetClientRect(parent, &rc);
+  const int pw = rc.right, ph = rc.bottom;
+  for (auto& w : g_earth->widgets) {
+    if (w->original_parent != parent || GetParent(w->hwnd) != parent) continue;
+    const Place& p = w->spec.place;
+    int x = p.x >= 0 ? p.x : pw + p.x;
+    int y = p.y >= 0 ? p.y : ph + p.y;
+    int cw = p.w > 0 ? p.w : pw + p.w - x;
+    int ch = p.h > 0 ? p.h : ph + p.h - y;
+    MoveWindow(w->hwnd, x, y, std::max(cw, 0), std::max(ch, 0), TRUE);
+  }
+}
+
+void ShowPages() {
+  for (auto& w : g_earth->widgets) {
+    if (w->spec.kind == Kind::kFlyPage) ShowWindow(w->hwnd, g_earth->fly_tab ? SW_SHOW : SW_HIDE);
+    if (w->spec.kind == Kind::kDirPage) ShowWindow(w->hwnd, g_earth->fly_tab ? SW_HIDE : SW_SHOW);
+  }
+  Redraw(Kind::kTabBar);
+}
+
+char KeyChar(WPARAM vk) {
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') || vk == ' ') {
+    return static_cast<char>(vk);
+  }
+  if (vk == 190 || vk == VK_DECIMAL) return '.';
+  if (vk == 109 || vk == 189) return '-';
+  if (vk == 188) return ',';
+  return 0;
+}
+
+void OnKeyDown(Widget& w, WPARAM vk) {
+  switch (w.spec.kind) {
+    case Kind::kEdit:
+      if (vk == VK_BACK) {
+        if (!w.typed.empty()) w.typed.pop_back();
+      } else if (vk == VK_RETURN) {
+        Journal("event enter %s \"%s\"", w.path.c_str(), w.typed.c_str());
+      } else if (char c = KeyChar(vk)) {
+        w.typed.push_back(c);
+        Journal("event typed %s '%c' \"%s\"", w.path.c_str(), c, w.typed.c_str());
+      }
+      InvalidateRect(w.hwnd, nullptr, FALSE);
+      return;
+    case Kind::kPlaces: {
+      const int n = static_cast<int>(g_earth->places.size());
+      if (vk == VK_HOME) g_earth->selected = n > 0 ? 0 : -1;
+      if (vk == VK_END) g_earth->selected = n - 1;
+      if (vk == 'V' && CtrlDown()) Paste();
+      if (vk == 'X' && CtrlDown()) CutSelected();
+      if (vk == 'V' || vk == 'X') {
+        Journal("event key %c ctrl=%d", static_cast<char>(vk), CtrlDown() ? 1 : 0);
+      }
+      Redraw(Kind::kPlaces);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void OnClick(Widget& w, LPARAM lp) {
+  const int x = static_cast<short>(LOWORD(lp)), y = static_cast<short>(HIWORD(lp));
+  switch (w.spec.kind) {
+    case Kind::kTabBar:
+      g_earth->fly_tab = x < 100;
+      Journal("event tab %s", g_earth->fly_tab ? "fly" : "directions");
+      ShowPages();
+      return;
+    case Kind::kButton:
+      Journal("event click %s", w.path.c_str());
+      return;
+    case Kind::kPlaces: {
+      int row = (y - 20) / 18;
+      if (y >= 20 && row < static_cast<int>(g_earth->places.size())) g_earth->selected = row;
+      Redraw(Kind::kPlaces);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+LRESULT CALLBACK WidgetProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  Widget* w = WidgetOf(hwnd);
+  if (!w) return DefWindowProcA(hwnd, msg, wp, lp);
+  Journal("msg %s 0x%04X 0x%llX 0x%llX", w->path.c_str(), msg,
+          static_cast<unsigned long long>(wp), static_cast<unsigned long long>(lp));
+  switch (msg) {
+    case WM_SIZE:
+      LayoutChildren(hwnd);
+      if (w->spec.kind == Kind::kRender) InvalidateRect(hwnd, nullptr, FALSE);
+      break;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      HDC mem = CreateCompatibleDC(dc);
+      HBITMAP bmp = CreateCompatibleBitmap(dc, std::max<LONG>(rc.right, 1),
+                                           std::max<LONG>(rc.bottom, 1));
+      HGDIOBJ old = SelectObject(mem, bmp);
+      PaintWidget(*w, mem, rc);
+      BitBlt(dc, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
+      SelectObject(mem, old);
+      DeleteObject(bmp);
+      DeleteDC(mem);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_KEYDOWN:
+      OnKeyDown(*w, wp);
+      return 0;
+    case WM_LBUTTONDOWN:
+      OnClick(*w, lp);
+      return 0;
+    case WM_TIMER:
+      if (w->spec.kind != Kind::kMain) break;
+      if (wp == kTimerDie) {
+        Journal("event die");
+        ExitProcess(3);
+      }
+      if (wp == kTimerMaxLife) {
+        Journal("event max-life");
+        ExitProcess(4);
+      }
+      if (wp == kTimerHang) {
+        Journal("event hang");
+        Sleep(static_cast<DWORD>(g_earth->options.max_life));
+        ExitProcess(5);
+      }
+      for (PlaceEntry& e : g_earth->places) {
+        if (e.timer == wp) {
+          PlaceEntry copy = e;  // ReadLink may add or remove entries
+          ReadLink(copy);
+          break;
+        }
+      }
+      return 0;
+    case WM_CLOSE:
+      if (w->spec.kind != Kind::kMain) break;
+      if (g_earth->options.ignore_close) {
+        Journal("event close-ignored");
+        return 0;
+      }
+      Journal("event close");
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      if (w->spec.kind == Kind::kMain) PostQuitMessage(0);
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+void ParseOptions(Options& o, const std::vector<std::string>& args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto next = [&]() -> std::string { return i + 1 < args.size() ? args[++i] : std::string(); };
+    if (a == "--journal") o.journal = next();
+    else if (a == "--generation") o.generation = std::atoi(next().c_str());
+    else if (a == "--ignore-close") o.ignore_close = true;
+    else if (a == "--die-after") o.die_after = std::atoi(next().c_str());
+    else if (a == "--hang-after") o.hang_after = std::atoi(next().c_str());
+    else if (a == "--max-life") o.max_life = std::atoi(next().c_str());
+    else if (a == "--register") o.do_register = true;
+    else if (!a.empty()) o.file = a;
+  }
+}
+
+std::vector<std::string> Split(const std::string& s) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && s[i] == ' ') ++i;
+    size_t j = i;
+    while (j < s.size() && s[j] != ' ') ++j;
+    if (j > i) out.push_back(s.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+int Register() {
+  char exe[MAX_PATH];
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string command = std::string("\"") + exe + "\" \"%1\"";
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, "Google Earth.kmlfile\\shell\\open\\command", 0, nullptr,
+                      0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    std::fprintf(stderr, "cannot create the KML open command key\n");
+    return 1;
+  }
+  LONG rc = RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                           static_cast<DWORD>(command.size() + 1));
+  RegCloseKey(key);
+  std::printf("%s\n", command.c_str());
+  return rc == ERROR_SUCCESS ? 0 : 1;
+}
+
+int Run(HINSTANCE instance, int show) {
+  Earth earth;
+  g_earth = &earth;
+  earth.start_tick = GetTickCount();
+  std::vector<std::string> args;
+  for (int i = 1; i < __argc; ++i) args.emplace_back(__argv[i]);
+  if (const char* env = std::getenv("KESTAVO_EARTH_OPTIONS")) {
+    for (std::string& a : Split(env)) args.push_back(std::move(a));
+  }
+  if (const char* env = std::getenv("KESTAVO_EARTH_JOURNAL")) earth.options.journal = env;
+  ParseOptions(earth.options, args);
+  if (earth.options.do_register) return Register();
+  if (!earth.options.journal.empty()) earth.journal = std::fopen(earth.options.journal.c_str(), "ab");
+
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;
+  XmlReader xml;
+  earth.xml = &xml;
+  Journal("event start pid=%lu show=%d generation=%d file=%s xml=%s", GetCurrentProcessId(), show,
+          earth.options.generation, earth.options.file.c_str(), xml.prog_id().c_str());
+
+  WNDCLASSA wc{};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = WidgetProc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.lpszClassName = kClass;
+  if (!RegisterClassA(&wc)) return 2;
+
+  std::vector<WidgetSpec> tree = WidgetTree(earth.options.generation);
+  for (const WidgetSpec& spec : tree) {
+    auto w = std::make_unique<Widget>();
+    w->spec = spec;
+    Widget* parent = spec.parent >= 0 ? earth.widgets[static_cast<size_t>(spec.parent)].get()
+                                      : nullptr;
+    w->path = parent ? parent->path + "/" + std::string(spec.name) : std::string(spec.name);
+    std::string name(spec.name);
+    if (parent) {
+      bool hidden = spec.kind == Kind::kDirPage;
+      w->hwnd = CreateWindowExA(0, kClass, name.c_str(),
+                                WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN |
+                                    (hidden ? 0 : WS_VISIBLE),
+                                0, 0, 10, 10, parent->hwnd, nullptr, instance, nullptr);
+      w->original_parent = parent->hwnd;
+    } else {
+      w->hwnd = CreateWindowExA(0, kClass, name.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                                40, 40, 900, 640, nullptr, nullptr, instance, nullptr);
+    }
+    if (!w->hwnd) return 2;
+    SetWindowLongPtrA(w->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w.get()));
+    earth.widgets.push_back(std::move(w));
+  }
+  HWND main = earth.widgets.front()->hwnd;
+  for (auto& w : earth.widgets) LayoutChildren(w->hwnd);
+  Journal("event tree widgets=%zu main=%ld", earth.widgets.size(),
+          static_cast<long>(reinterpret_cast<LONG_PTR>(main)));
+
+  if (earth.options.die_after > 0) SetTimer(main, kTimerDie, earth.options.die_after, nullptr);
+  if (earth.options.hang_after > 0) SetTimer(main, kTimerHang, earth.options.hang_after, nullptr);
+  if (earth.options.max_life > 0) SetTimer(main, kTimerMaxLife, earth.options.max_life, nullptr);
+
+  std::string folder = ReadKmlFolder();
+  if (!folder.empty()) OpenFile(folder + "\\myplaces.kml", "myplaces");
+  if (!earth.options.file.empty()) OpenFile(earth.options.file, "command-line");
+  earth.selected = static_cast<int>(earth.places.size()) - 1;
+
+  ShowWindow(main, show);
+  MSG m;
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  Journal("event exit");
+  earth.xml = nullptr;
+  CoUninitialize();
+  if (earth.journal) std::fclose(earth.journal);
+  g_earth = nullptr;
+  return 0;
+}
+
+}  // namespace
+}  // namespace kestavo::earth_standin
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+  return kestavo::earth_standin::Run(instance, show);
+}
