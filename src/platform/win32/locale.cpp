@@ -1,0 +1,51 @@
+// Number text through the automation runtime's own conversion of a double
+// (VarBstrFromR8 in the user's locale), as CStr gives it.
+#include "platform/failure.h"
+#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_util.h"
+
+#include <oleauto.h>
+
+namespace kestavo::win32 {
+
+namespace {
+
+class Bstr {
+ public:
+  Bstr() = default;
+  ~Bstr() { ::SysFreeString(text_); }
+  Bstr(const Bstr&) = delete;
+  Bstr& operator=(const Bstr&) = delete;
+  BSTR* out() { return &text_; }
+  BSTR get() const { return text_; }
+
+ private:
+  BSTR text_ = nullptr;
+};
+
+std::string Ansi(BSTR text) {
+  const int length = static_cast<int>(::SysStringLen(text));
+  if (length == 0) return {};
+  const int size = ::WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, text, length, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+class Win32Locale final : public Locale {
+ public:
+  std::string number_text(double value) override {
+    Bstr text;
+    // It fails only when the text cannot be allocated.
+    if (FAILED(::VarBstrFromR8(value, LOCALE_USER_DEFAULT, 0, text.out()))) {
+      throw Failure(kErrOutOfMemory);
+    }
+    return Ansi(text.get());
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Locale> MakeLocale() { return std::make_unique<Win32Locale>(); }
+
+}  // namespace kestavo::win32

@@ -1,0 +1,79 @@
+// What the Win32 implementations share: handle conversions, owning wrappers and the
+// one translation of system error codes into Failure numbers. Internal to
+// platform/win32; it includes <windows.h>.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/window_manager.h"
+
+namespace kestavo::win32 {
+
+// Window handles are 32 bits wide on Win64 too; the system sign-extends them.
+inline HWND ToHwnd(Hwnd window) {
+  return reinterpret_cast<HWND>(static_cast<std::intptr_t>(window));
+}
+inline Hwnd FromHwnd(HWND window) {
+  return static_cast<Hwnd>(reinterpret_cast<std::intptr_t>(window));
+}
+
+// The module this code is linked into (Kestavo.dll, or a test program), found from
+// the address of one of its functions. Never fails for code that is running.
+HMODULE ThisModule();
+// GetModuleFileNameA of a module, whatever its length.
+std::string ModuleFileName(HMODULE module);
+
+// The Failure number for a system error of a file or program call:
+//   53 file not found; 76 path not found or no such drive; 70 the file is locked by
+//   another program; 75 access denied, a folder, a bad name or network path;
+//   55 not raised here (the caller knows when a file is merely open elsewhere);
+//   57 everything else (the device failed, the disk is full, ...).
+int FailureNumberOf(DWORD error);
+// Raises the Failure for GetLastError() (or for `error`).
+[[noreturn]] void RaiseLastError();
+[[noreturn]] void RaiseError(DWORD error);
+
+// An owned kernel handle (file, process, thread, event), closed once.
+class UniqueHandle {
+ public:
+  UniqueHandle() = default;
+  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
+  ~UniqueHandle() { reset(); }
+  UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release()) {}
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      handle_ = other.release();
+    }
+    return *this;
+  }
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+
+  HANDLE get() const { return handle_; }
+  // CreateFile fails with INVALID_HANDLE_VALUE, most other calls with NULL.
+  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE release() {
+    HANDLE h = handle_;
+    handle_ = nullptr;
+    return h;
+  }
+  void reset() {
+    if (valid()) ::CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+}  // namespace kestavo::win32
