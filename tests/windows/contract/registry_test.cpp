@@ -23,6 +23,8 @@ class RegistryContract : public ContractTest {
     desktop().set_registry_value(kKey, "Count", kRegDword, Le32(0x01020304));
     desktop().set_registry_value(kKey, "Blob", kRegBinary, std::string("\x01\x00\xFF", 3));
     desktop().set_registry_value(kKey, "", kRegSz, std::string("default\0", 8));
+    desktop().set_registry_value(kKey, "Multi", kRegMultiSz, std::string("a\0bc\0\0", 6));
+    desktop().set_registry_value(kKey, "Big", kRegQword, Le32(5) + Le32(1));
     desktop().set_registry_value(kKey + "\\Sub", "Inner", kRegSz, std::string("in\0", 3));
   }
   ~RegistryContract() override {
@@ -54,6 +56,8 @@ TEST_P(RegistryContract, TypedValuesComeBackAsStored) {
       {"Count", kRegDword, Le32(0x01020304)},
       {"Blob", kRegBinary, std::string("\x01\x00\xFF", 3)},
       {"", kRegSz, std::string("default\0", 8)},
+      {"Multi", kRegMultiSz, std::string("a\0bc\0\0", 6)},
+      {"Big", kRegQword, Le32(5) + Le32(1)},
   };
   for (const Row& row : rows) {
     std::uint8_t data[64] = {};
