@@ -44,6 +44,26 @@ TEST_P(WindowsContract, FindWindowExWalksDirectChildrenInCreationOrder) {
   EXPECT_NE(wm().find_window_ex(first, 0, "KestavoContract", "Deep"), 0);
 }
 
+TEST_P(WindowsContract, RaisingAChildOrGivingItANewParentPutsItFirst) {
+  const Hwnd parent = top("Z Parent");
+  const Hwnd other_parent = top("Z Other Parent");
+  const Hwnd first = child(parent, "Same");
+  const Hwnd second = child(parent, "Same");
+  const Hwnd resident = child(other_parent, "Same");
+
+  // HWND_TOP (0) without SWP_NOZORDER brings the window to the top of its siblings.
+  EXPECT_TRUE(wm().set_window_pos(second, 0, 10, 20, 30, 40, kSwpNoActivate));
+  EXPECT_EQ(wm().find_window_ex(parent, 0, "KestavoContract", "Same"), second);
+  EXPECT_EQ(wm().find_window_ex(parent, second, "KestavoContract", "Same"), first);
+  // With SWP_NOZORDER the order stays.
+  EXPECT_TRUE(wm().set_window_pos(first, 0, 10, 20, 30, 40, kSwpNoActivate | kSwpNoZOrder));
+  EXPECT_EQ(wm().find_window_ex(parent, 0, "KestavoContract", "Same"), second);
+
+  EXPECT_EQ(wm().set_parent(first, other_parent), parent);
+  EXPECT_EQ(wm().find_window_ex(other_parent, 0, "KestavoContract", "Same"), first);
+  EXPECT_EQ(wm().find_window_ex(other_parent, first, "KestavoContract", "Same"), resident);
+}
+
 TEST_P(WindowsContract, FindWindowExUnderZeroParentGivesZero) {
   // Windows itself would search the top-level windows and find this one.
   top("Zero Parent Target");
