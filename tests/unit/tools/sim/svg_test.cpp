@@ -1,0 +1,68 @@
+#include "sim/svg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace kestavo::simfront {
+namespace {
+
+Profile Sample() {
+  Profile p;
+  const double kmh[] = {0, 25, 45, 45, 0, 70};
+  const std::int32_t range[] = {300, 400, 600, 600, 600, 900};
+  for (int i = 0; i < 6; ++i)
+    p.samples.push_back(
+        {.at_ms = i * 1000, .speed_kmh = kmh[i], .valid = i != 4, .range = range[i]});
+  return p;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(SvgTest, MarksThresholdsSpansAndBreaksWithoutAFix) {
+  const std::vector<ZoomRow> table = {{0, 300}, {20, 400}, {40, 600}, {60, 900}};
+  const std::string svg = ZoomProfileSvg(Sample(), table, {{4000, 5000, "no fix"}}, "a <b> & c");
+  // Rows after row 0 are thresholds; row 0's range is what stands below them.
+  EXPECT_NE(svg.find(">20 km/h: 400 m<"), std::string::npos);
+  EXPECT_NE(svg.find(">60 km/h: 900 m<"), std::string::npos);
+  EXPECT_EQ(svg.find(">0 km/h: 300 m<"), std::string::npos);
+  EXPECT_NE(svg.find(">below: 300 m<"), std::string::npos);
+  EXPECT_EQ(Count(svg, "stroke-dasharray"), 3u);
+  EXPECT_NE(svg.find("<title>no fix</title>"), std::string::npos);
+  EXPECT_NE(svg.find("a &lt;b&gt; &amp; c"), std::string::npos);
+  EXPECT_EQ(svg.find("a <b>"), std::string::npos);
+  // The speed line breaks at the fix that is not valid: two pieces; the range is one.
+  EXPECT_EQ(Count(svg, "<polyline"), 3u);
+}
+
+TEST(SvgTest, WellFormedForXmllint) {
+  const std::string xmllint = KESTAVO_XMLLINT;
+  if (xmllint.empty()) GTEST_SKIP() << "no xmllint";
+  struct Case {
+    const char* name;
+    Profile profile;
+    std::vector<ZoomRow> table;
+  };
+  const Case cases[] = {
+      {"sample", Sample(), {{0, 300}, {20, 400}}},
+      {"empty profile, one row", Profile{}, {{0, 300}}},
+      {"empty table", Sample(), {}},
+  };
+  const auto path = std::filesystem::temp_directory_path() / "kestavo-svg-test.svg";
+  for (const Case& c : cases) {
+    std::ofstream(path, std::ios::binary)
+        << ZoomProfileSvg(c.profile, c.table, {{0, 1000, "night"}}, "t\x01\"'");
+    const std::string command = xmllint + " --noout --nonet '" + path.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << c.name;
+  }
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace kestavo::simfront

@@ -1,0 +1,50 @@
+#include "sim/profile.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace kestavo::simfront {
+
+Summary Summarize(const Profile& profile, const std::map<std::string, std::int64_t>& files) {
+  Summary s;
+  s.files_written = files;
+  std::int32_t previous = 0;
+  for (const ProfileSample& sample : profile.samples) {
+    ++s.fixes;
+    if (sample.valid) ++s.valid_fixes;
+    if (sample.range == 0) continue;
+    s.ms_at_range[sample.range] += profile.interval_ms;
+    if (previous != 0 && sample.range != previous) ++s.range_changes;
+    previous = sample.range;
+  }
+  s.minutes = static_cast<double>(s.fixes * profile.interval_ms) / 60000.0;
+  s.changes_per_minute = s.minutes > 0 ? static_cast<double>(s.range_changes) / s.minutes : 0;
+  return s;
+}
+
+std::string FormatSummary(const Summary& s) {
+  std::ostringstream out;
+  char line[160];
+  std::snprintf(line, sizeof line, "fixes          %lld (%lld valid), %.1f minutes\n",
+                static_cast<long long>(s.fixes), static_cast<long long>(s.valid_fixes),
+                s.minutes);
+  out << line;
+  out << "files written ";
+  for (const auto& [name, count] : s.files_written) out << " " << name << " " << count;
+  out << "\n";
+  std::snprintf(line, sizeof line, "range changes  %lld, %.2f per minute\n",
+                static_cast<long long>(s.range_changes), s.changes_per_minute);
+  out << line;
+  std::int64_t total = 0;
+  for (const auto& [range, ms] : s.ms_at_range) total += ms;
+  out << "time at range\n";
+  for (const auto& [range, ms] : s.ms_at_range) {
+    std::snprintf(line, sizeof line, "  %6d m  %4lld:%02lld  %5.1f %%\n", range,
+                  static_cast<long long>(ms / 60000), static_cast<long long>(ms / 1000 % 60),
+                  total > 0 ? 100.0 * static_cast<double>(ms) / static_cast<double>(total) : 0.0);
+    out << line;
+  }
+  return out.str();
+}
+
+}  // namespace kestavo::simfront

@@ -1,0 +1,64 @@
+#include "sim/replay.h"
+
+#include <chrono>
+#include <thread>
+
+#include "kml/gps_kml.h"
+
+namespace kestavo::simfront {
+
+namespace {
+constexpr std::int64_t kEmbedLimitMs = 10000;
+constexpr std::int64_t kLastIntervalMs = 1000;
+constexpr std::int64_t kCloseWaitMs = 1000;
+}  // namespace
+
+Profile Replay(Session& session, const Drive& drive, const ReplayOptions& options) {
+  session.Start();
+  if (!drive.fixes.empty()) session.SetFix(drive.fixes.front().fix);
+  session.Send("ge_start");
+  if (!session.WaitUntilRunning(kEmbedLimitMs))
+    throw ReplayError("Google Earth was not embedded within 10 s of ge_start");
+
+  Profile profile;
+  if (drive.fixes.size() > 1) profile.interval_ms = drive.fixes[1].at_ms - drive.fixes[0].at_ms;
+  const auto real_start = std::chrono::steady_clock::now();
+  std::size_t next_command = 0;
+  for (std::size_t i = 0; i < drive.fixes.size(); ++i) {
+    const DriveFix& f = drive.fixes[i];
+    ReplayStep step;
+    step.index = i;
+    step.total = drive.fixes.size();
+    while (next_command < drive.commands.size() && drive.commands[next_command].at_ms <= f.at_ms) {
+      const std::string& command = drive.commands[next_command++].command;
+      const SendResult sent = session.Send(command);
+      step.commands.push_back(command + " -> " + std::to_string(sent.result));
+    }
+    session.SetFix(f.fix);
+    const std::int64_t interval =
+        i + 1 < drive.fixes.size() ? drive.fixes[i + 1].at_ms - f.at_ms : kLastIntervalMs;
+    session.Wait(interval);
+    step.sample = {.at_ms = f.at_ms,
+                   .speed_kmh = f.fix.speed * kml::kKmhPerKnot,
+                   .valid = f.fix.valid,
+                   .range = session.WrittenRange().value_or(0),
+                   .darkness = session.state().Darkness,
+                   .lat = f.fix.Lat,
+                   .lon = f.fix.Lon};
+    profile.samples.push_back(step.sample);
+    if (options.on_step) options.on_step(step);
+    if (options.speedup > 0) {
+      const auto due = real_start + std::chrono::duration<double, std::milli>(
+                                        static_cast<double>(f.at_ms + interval) / options.speedup);
+      std::this_thread::sleep_until(due);
+    }
+  }
+  for (; next_command < drive.commands.size(); ++next_command)
+    session.Send(drive.commands[next_command].command);
+  session.Send("ge_close");
+  session.Wait(kCloseWaitMs);
+  session.Release();
+  return profile;
+}
+
+}  // namespace kestavo::simfront
