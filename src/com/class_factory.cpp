@@ -1,0 +1,88 @@
+#include "com/class_factory.h"
+
+#include <atomic>
+#include <new>
+
+#include "com/extension_object.h"
+#include "com/guids.h"
+#include "platform/failure.h"
+
+namespace kestavo::com {
+namespace {
+
+constinit std::atomic<long> server_locks{0};
+
+class ClassFactory final : public IClassFactory {
+ public:
+  explicit ClassFactory(EngineFactory factory) : factory_(factory) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
+      *out = static_cast<IClassFactory*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    ExtensionObject* object = nullptr;
+    try {
+      object = new ExtensionObject(factory_);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    } catch (const Failure& f) {
+      return f.number() < 0 ? static_cast<HRESULT>(f.number())
+                            : MAKE_HRESULT(SEVERITY_ERROR, FACILITY_CONTROL,
+                                           static_cast<unsigned>(f.number()) & 0xFFFFu);
+    } catch (...) {
+      return E_UNEXPECTED;
+    }
+    const HRESULT hr = object->QueryInterface(iid, out);
+    object->Release();
+    return hr;
+  }
+
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
+    if (lock) {
+      ++server_locks;
+    } else {
+      --server_locks;
+    }
+    return S_OK;
+  }
+
+ private:
+  ~ClassFactory() = default;
+
+  std::atomic<ULONG> refs_{1};
+  EngineFactory factory_;
+};
+
+}  // namespace
+
+long ServerLocks() { return server_locks.load(); }
+
+HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** out, EngineFactory factory) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!IsEqualCLSID(clsid, kClsidDVExtension)) return CLASS_E_CLASSNOTAVAILABLE;
+  auto* object = new (std::nothrow) ClassFactory(factory);
+  if (!object) return E_OUTOFMEMORY;
+  const HRESULT hr = object->QueryInterface(iid, out);
+  object->Release();
+  return hr;
+}
+
+}  // namespace kestavo::com

@@ -1,0 +1,64 @@
+// The COM object Kestavo.DVExtension: the dual interface _DVExtension over an Engine.
+//
+// Creating it runs the engine's start-up; the last Release runs its shutdown. Both
+// faces, the vtable and IDispatch::Invoke, answer every failure with an HRESULT:
+// Invoke with DISP_E_EXCEPTION and an EXCEPINFO (source "Kestavo", the number in
+// wCode's place as scode 0x800A0000 + number), the vtable with that scode and an
+// IErrorInfo. Invoke binds its arguments itself, so that it takes strings as BSTR,
+// BSTR by reference and VARIANT by reference (as script hosts pass them), and the
+// form as IDispatch, IDispatch by reference or VARIANT by reference; a replaced CMD
+// is written back into the caller's by-reference argument.
+#pragma once
+
+#include <windows.h>
+#include <oaidl.h>
+
+#include <atomic>
+#include <memory>
+
+#include "com/engine.h"
+#include "kestavo_idl.h"
+
+namespace kestavo::com {
+
+class ExtensionObject final : public _DVExtension, public ISupportErrorInfo {
+ public:
+  // Runs the factory (the engine's start-up). Raises Failure when it fails.
+  explicit ExtensionObject(EngineFactory factory);
+
+  ExtensionObject(const ExtensionObject&) = delete;
+  ExtensionObject& operator=(const ExtensionObject&) = delete;
+
+  // IUnknown
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+
+  // IDispatch
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid,
+                                          DISPID* ids) override;
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags,
+                                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* info,
+                                   UINT* arg_error) override;
+
+  // _DVExtension
+  HRESULT STDMETHODCALLTYPE ProcessCommand(BSTR* CMD, IDispatch** frm, short* result) override;
+  HRESULT STDMETHODCALLTYPE ReturnLabel(BSTR* LBL, BSTR* FMT, BSTR* result) override;
+  HRESULT STDMETHODCALLTYPE ReturnIndicator(BSTR* IND, BSTR* result) override;
+
+  // ISupportErrorInfo
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override;
+
+ private:
+  ~ExtensionObject();
+
+  std::atomic<ULONG> refs_{1};
+  std::unique_ptr<Engine> engine_;
+};
+
+// Objects alive in this module (for DllCanUnloadNow).
+long LiveObjects();
+
+}  // namespace kestavo::com
