@@ -103,14 +103,18 @@ void RunStatement(Session& session, const Statement& statement, nmea::Fix& last_
       [&](const auto& s) {
         using T = std::decay_t<decltype(s)>;
         if constexpr (std::is_same_v<T, WaitStatement>) {
+          session.out() << "~ wait " << s.milliseconds << " ms\n";
           session.Wait(s.milliseconds);
         } else if constexpr (std::is_same_v<T, ShowStatement>) {
           session.out() << session.Show();
         } else if constexpr (std::is_same_v<T, GpsStatement>) {
           if (s.off) {
             last_fix.valid = false;
+            session.out() << "~ gps off\n";
           } else {
             last_fix = s.fix;
+            session.out() << "~ gps " << s.fix.Lat << " " << s.fix.Lon << ", " << s.fix.speed
+                          << " knots, heading " << s.fix.Hdg << "\n";
           }
           session.SetFix(last_fix);
         } else if constexpr (std::is_same_v<T, CommandStatement>) {

@@ -163,6 +163,7 @@ SendResult Session::Send(const std::string& command) {
   out_ << "\n";
   if (sent.result == 3) CarryOut(sent.cmd, 1);
   if (sent.result == 0) out_ << "    " << HostAction(command) << "\n";
+  ReportEarthEvents();
   out_ << "  " << LabelsAndLamps() << "\n";
   return sent;
 }
@@ -194,7 +195,26 @@ void Session::CarryOut(const std::string& host_commands, int depth) {
   }
 }
 
-void Session::Wait(std::int64_t milliseconds) { desktop_.advance(milliseconds); }
+void Session::ReportEarthEvents() {
+  const auto& started = earth_.started();
+  for (std::size_t i = 0; i < started.size(); ++i) {
+    const auto& events = started[i]->events();
+    if (i >= earth_events_seen_.size()) earth_events_seen_.push_back(0);
+    for (std::size_t& seen = earth_events_seen_[i]; seen < events.size(); ++seen) {
+      // One line each: a pasted or cut KML entry shows its start.
+      std::string event = events[seen];
+      for (char& c : event)
+        if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+      if (event.size() > 100) event = event.substr(0, 100) + "...";
+      out_ << "  Google Earth: " << event << "\n";
+    }
+  }
+}
+
+void Session::Wait(std::int64_t milliseconds) {
+  desktop_.advance(milliseconds);
+  ReportEarthEvents();
+}
 
 void Session::SetFix(const nmea::Fix& fix) { nmea::FillSimGps(*gps_, fix); }
 

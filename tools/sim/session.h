@@ -16,6 +16,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "core/context.h"
 #include "extension/dv_extension.h"
@@ -117,6 +118,8 @@ class Session {
 
  private:
   void CarryOut(const std::string& host_commands, int depth);
+  // Prints what the scripted Google Earth did since the last report.
+  void ReportEarthEvents();
   static sim::DesktopOptions DesktopFor(const SessionOptions& options);
 
   std::ostream& out_;
@@ -130,6 +133,7 @@ class Session {
   DVExtension extension_{context_};
   std::shared_ptr<sim::SimForm> form_;
   std::shared_ptr<sim::SimGps> gps_;
+  std::vector<std::size_t> earth_events_seen_;  // per Google Earth started
   bool started_ = false;
   bool released_ = false;
 };

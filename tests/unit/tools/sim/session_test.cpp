@@ -35,6 +35,11 @@ TEST(SessionTest, FrontEndCarriesOutTheReplacedCommand) {
   EXPECT_TRUE(Has(session.LabelsAndLamps(), "ge_tilt=30"));
   EXPECT_TRUE(Has(session.LabelsAndLamps(), "ge_running=True"));
 
+  // What Google Earth did with it follows the command.
+  session.Send("ge_flyto;Paris");
+  EXPECT_TRUE(Has(out.str(), "  result 2\n  Google Earth: tab fly\n")) << out.str();
+  EXPECT_TRUE(Has(out.str(), "  Google Earth: fly to PARIS\n  labels "));
+
   // A host word not consumed is carried out by the host itself.
   EXPECT_EQ(session.Send("main").result, 0);
   EXPECT_TRUE(Has(out.str(), "> main\n  result 0\n    host: shows its main screen\n"));
