@@ -172,6 +172,29 @@ TEST_F(DllTest, TheRegisteredClassStartsUpAnswersAndShutsDown) {
   CoFreeUnusedLibraries();
 }
 
+TEST_F(DllTest, CarriesProductNameAndVersion) {
+  const DWORD size = GetFileVersionInfoSizeW(dll_.c_str(), nullptr);
+  ASSERT_GT(size, 0u);
+  std::vector<BYTE> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(dll_.c_str(), 0, size, block.data()));
+  auto text = [&](const wchar_t* name) {
+    void* value = nullptr;
+    UINT length = 0;
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    if (!VerQueryValueW(block.data(), path.c_str(), &value, &length)) return std::wstring();
+    return std::wstring(static_cast<const wchar_t*>(value));
+  };
+  EXPECT_EQ(text(L"ProductName"), L"Kestavo");
+  EXPECT_EQ(text(L"ProductVersion"), Wide(KESTAVO_VERSION));
+  EXPECT_EQ(text(L"FileVersion"), Wide(KESTAVO_VERSION));
+  EXPECT_EQ(text(L"OriginalFilename"), L"Kestavo.dll");
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, (KESTAVO_VERSION_MAJOR << 16) | KESTAVO_VERSION_MINOR);
+  EXPECT_EQ(fixed->dwFileVersionLS, static_cast<DWORD>(KESTAVO_VERSION_PATCH << 16));
+}
+
 TEST_F(DllTest, AMovedDllIsNotFoundUntilRegisteredAgain) {
   ASSERT_EQ(Regsvr32(Quoted(dll_)), 0u);
   const std::wstring moved = folder_ + L"\\Moved.dll";

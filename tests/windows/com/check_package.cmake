@@ -1,0 +1,31 @@
+cmake_minimum_required(VERSION 3.25)
+# Makes the release zip into OUT and checks what it holds.
+#   cmake -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DOUT=<dir> -DZIP=<name.zip>
+#         -DDATA=<data dir> -P check_package.cmake
+file(REMOVE_RECURSE "${OUT}")
+execute_process(COMMAND "${CPACK}" --config "${CONFIG}" -B "${OUT}" RESULT_VARIABLE _rc
+  OUTPUT_VARIABLE _out ERROR_VARIABLE _out)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "cpack failed (${_rc}):\n${_out}")
+endif()
+if(NOT EXISTS "${OUT}/${ZIP}")
+  message(FATAL_ERROR "no ${ZIP} in ${OUT}:\n${_out}")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar tf "${OUT}/${ZIP}" OUTPUT_VARIABLE _listing
+  RESULT_VARIABLE _rc)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "cannot list ${ZIP}")
+endif()
+string(REGEX REPLACE "\\.zip$" "" _folder "${ZIP}")
+file(GLOB _data RELATIVE "${DATA}" "${DATA}/*.ini")
+set(_missing "")
+foreach(_name Kestavo.dll INSTALL.txt ${_data})
+  string(FIND "${_listing}" "${_folder}/${_name}" _at)
+  if(_at EQUAL -1)
+    list(APPEND _missing "${_folder}/${_name}")
+  endif()
+endforeach()
+if(_missing)
+  message(FATAL_ERROR "${ZIP} lacks ${_missing}; it holds:\n${_listing}")
+endif()
+message(STATUS "${ZIP}:\n${_listing}")
