@@ -215,6 +215,9 @@ ULONG ExtensionObject::AddRef() { return ++refs_; }
 ULONG ExtensionObject::Release() {
   const ULONG left = --refs_;
   if (left == 0) {
+    // The shutdown pumps messages; a reference taken and dropped meanwhile must not
+    // delete the object a second time.
+    refs_.store(1);
     // The shutdown's failure has nowhere to go: Release answers a count.
     Guard([&] { engine_->Terminate(); });
     delete this;
