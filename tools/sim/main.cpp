@@ -78,8 +78,8 @@ Script language (one statement a line; blanks around a line are ignored):
   gps off                   the fix is lost (valid False, position kept)
   anything else             a skin command, sent to ProcessCommand as written
 Each command prints "> command", its result (0 not consumed, 2 consumed, 3 CMD
-replaced), the replaced CMD and what the host did with it, then the labels
-(ge_tilt, ge_darkness) and lamps (ge_showgps, ge_running).
+replaced), the replaced CMD and what the host did with it, what Google Earth did,
+then the labels (ge_tilt, ge_darkness) and lamps (ge_showgps, ge_running).
 
 Example:
   ge_start;45;120
@@ -89,6 +89,7 @@ Example:
   ge_nightmode
   show
   ge_close
+(tools/sim/examples/night-drive.txt in the source tree is a longer one.)
 
 Exit codes: 0 done; 1 the run failed (Google Earth not embedded, a folder that
 cannot be made); 2 bad command line or unknown drive; 3 a missing or unreadable

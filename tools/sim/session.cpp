@@ -242,6 +242,7 @@ std::string Session::Show() {
   s << "zoom table";
   for (const ZoomRow& row : state_.ZoomTable) s << " " << row[0] << "=" << row[1];
   s << "\n";
+  if (const auto range = WrittenRange()) s << "GPS.kml range " << *range << "\n";
   s << LabelsAndLamps() << "\n";
   s << "folder " << ExtensionFolder().string() << "\n";
   return s.str();
