@@ -1,6 +1,7 @@
 #include "sim/drive.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <utility>
 
@@ -37,6 +38,31 @@ std::vector<Leg> TownAndCountryLegs() {
       // Into town: lights, a junction, and parking.
       {15, 50, 0}, {90, 50, 10}, {10, 0, 0}, {40, 0, 0}, {12, 45, 0},
       {8, 20, -90}, {30, 40, 0}, {8, 0, 0}, {30, 0, 0}};
+}
+
+constexpr std::int64_t kDefaultFixStepMs = 1000;
+constexpr double kLongestGapSeconds = 3600;
+
+// The UTC time of day of an RMC sentence (field 1, hhmmss with optional decimals) in
+// seconds; nullopt when it is missing or does not read.
+std::optional<double> RmcSeconds(std::string_view line) {
+  const auto body = nmea::CheckedBody(line);
+  if (!body) return std::nullopt;
+  const std::size_t comma = body->find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const std::string_view rest = body->substr(comma + 1);
+  const std::string field(rest.substr(0, rest.find(',')));
+  if (field.size() < 6) return std::nullopt;
+  for (std::size_t i = 0; i < 6; ++i)
+    if (field[i] < '0' || field[i] > '9') return std::nullopt;
+  double fraction = 0;
+  if (field.size() > 6) {
+    char* stop = nullptr;
+    fraction = std::strtod(field.c_str() + 6, &stop);
+    if (field[6] != '.' || *stop != '\0') return std::nullopt;
+  }
+  auto two = [&](std::size_t at) { return (field[at] - '0') * 10 + (field[at + 1] - '0'); };
+  return two(0) * 3600.0 + two(2) * 60.0 + two(4) + fraction;
 }
 
 }  // namespace
@@ -113,11 +139,33 @@ std::optional<Drive> BuiltInDrive(std::string_view name) {
 Drive DriveFromNmea(std::string name, std::string_view text, nmea::Counts* counts) {
   Drive drive;
   drive.name = std::move(name);
+  nmea::Reader reader;
+  std::optional<double> last_time;
   std::int64_t at = 0;
-  for (const nmea::Fix& fix : nmea::ReadRecording(text, counts)) {
-    drive.fixes.push_back({at, fix});
-    at += 1000;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", from);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(from, end - from);
+    from = end + 1;
+    if (line.empty() || line.front() == '#') continue;
+    const auto fix = reader.feed(line);
+    if (!fix) continue;
+    const std::optional<double> time = RmcSeconds(line);
+    if (!drive.fixes.empty()) {
+      std::int64_t step = kDefaultFixStepMs;
+      if (time && last_time) {
+        double seconds = *time - *last_time;
+        if (seconds < 0) seconds += 86400;  // past midnight
+        if (seconds > 0 && seconds <= kLongestGapSeconds)
+          step = static_cast<std::int64_t>(std::llround(seconds * 1000));
+      }
+      at += step;
+    }
+    last_time = time;
+    drive.fixes.push_back({at, *fix});
   }
+  if (counts) *counts = reader.counts();
   drive.spans = NoFixSpans(drive.fixes);
   return drive;
 }

@@ -4,7 +4,7 @@
 // The built-in drives are generated here from a list of legs (how long, the speed at
 // the leg's end, how far the road turns), integrated once a second on a flat-earth
 // approximation around the start; no recorded data goes into them. A drive read from
-// an NMEA recording takes one second per RMC sentence, as receivers send them.
+// an NMEA recording keeps the time between its RMC sentences.
 #pragma once
 
 #include <cstdint>
@@ -72,9 +72,12 @@ std::vector<std::string> BuiltInDriveNames();
 // A built-in drive by name; nullopt for an unknown name.
 std::optional<Drive> BuiltInDrive(std::string_view name);
 
-// The drive of an NMEA recording: each RMC sentence is one fix, one second after the
-// one before. `counts` receives the reader's counts. No commands, no spans, except a
-// "no fix" span for every run of invalid fixes.
+// The drive of an NMEA recording: each RMC sentence is one fix, at the time between
+// its UTC time and the one before (across midnight too); a sentence without a time
+// that reads, with the same time, or more than an hour after the one before comes one
+// second later. Lines end in CR LF, LF or CR; empty lines and lines starting with "#"
+// are skipped. `counts` receives the reader's counts. No commands; a "no fix" span for
+// every run of invalid fixes.
 Drive DriveFromNmea(std::string name, std::string_view text, nmea::Counts* counts = nullptr);
 
 // True when at least one fix is valid.

@@ -56,7 +56,7 @@ Commands:
     --drive NAME    a built-in drive: town-and-country (31 min: town with stops,
                     country road, motorway at 130 km/h with a tunnel, a night
                     segment, turns through north)
-    --nmea FILE     an NMEA 0183 recording (RMC and GGA; one RMC per second)
+    --nmea FILE     an NMEA 0183 recording (RMC and GGA), at its own pace
     --zooms FILE    use FILE as Zooms.ini
     --speedup N     pace at N times real time (default: as fast as it goes)
     --progress      a progress bar with a status line on standard error

@@ -9,15 +9,17 @@ Summary Summarize(const Profile& profile, const std::map<std::string, std::int64
   Summary s;
   s.files_written = files;
   std::int32_t previous = 0;
+  std::int64_t total_ms = 0;
   for (const ProfileSample& sample : profile.samples) {
     ++s.fixes;
+    total_ms += sample.duration_ms;
     if (sample.valid) ++s.valid_fixes;
     if (sample.range == 0) continue;
-    s.ms_at_range[sample.range] += profile.interval_ms;
+    s.ms_at_range[sample.range] += sample.duration_ms;
     if (previous != 0 && sample.range != previous) ++s.range_changes;
     previous = sample.range;
   }
-  s.minutes = static_cast<double>(s.fixes * profile.interval_ms) / 60000.0;
+  s.minutes = static_cast<double>(total_ms) / 60000.0;
   s.changes_per_minute = s.minutes > 0 ? static_cast<double>(s.range_changes) / s.minutes : 0;
   return s;
 }

@@ -10,6 +10,7 @@ namespace kestavo::simfront {
 
 struct ProfileSample {
   std::int64_t at_ms = 0;   // when the fix was given, from the drive's start
+  std::int64_t duration_ms = 1000;  // how long it stood, to the next fix
   double speed_kmh = 0;     // of the fix
   bool valid = false;       // of the fix
   std::int32_t range = 0;   // in the GPS file after the fix's interval; 0 before any
@@ -19,14 +20,12 @@ struct ProfileSample {
 
 struct Profile {
   std::vector<ProfileSample> samples;
-  // How long each sample stands (the fix interval).
-  std::int64_t interval_ms = 1000;
 };
 
 struct Summary {
   std::int64_t fixes = 0;
   std::int64_t valid_fixes = 0;
-  double minutes = 0;                               // samples times the interval
+  double minutes = 0;                               // the samples' durations
   std::int64_t range_changes = 0;                   // between consecutive written ranges
   double changes_per_minute = 0;
   std::map<std::int32_t, std::int64_t> ms_at_range;  // written ranges only (not 0)

@@ -21,7 +21,6 @@ Profile Replay(Session& session, const Drive& drive, const ReplayOptions& option
     throw ReplayError("Google Earth was not embedded within 10 s of ge_start");
 
   Profile profile;
-  if (drive.fixes.size() > 1) profile.interval_ms = drive.fixes[1].at_ms - drive.fixes[0].at_ms;
   const auto real_start = std::chrono::steady_clock::now();
   std::size_t next_command = 0;
   for (std::size_t i = 0; i < drive.fixes.size(); ++i) {
@@ -39,6 +38,7 @@ Profile Replay(Session& session, const Drive& drive, const ReplayOptions& option
         i + 1 < drive.fixes.size() ? drive.fixes[i + 1].at_ms - f.at_ms : kLastIntervalMs;
     session.Wait(interval);
     step.sample = {.at_ms = f.at_ms,
+                   .duration_ms = interval,
                    .speed_kmh = f.fix.speed * kml::kKmhPerKnot,
                    .valid = f.fix.valid,
                    .range = session.WrittenRange().value_or(0),

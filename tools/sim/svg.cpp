@@ -62,7 +62,7 @@ std::string ZoomProfileSvg(const Profile& profile, const std::vector<ZoomRow>& t
   const auto& samples = profile.samples;
   const double end_ms = samples.empty()
                             ? 60000.0
-                            : static_cast<double>(samples.back().at_ms + profile.interval_ms);
+                            : static_cast<double>(samples.back().at_ms + samples.back().duration_ms);
   double max_speed = 60, max_range = 0;
   for (const ProfileSample& s : samples) {
     max_speed = std::max(max_speed, s.speed_kmh);
@@ -169,7 +169,7 @@ std::string ZoomProfileSvg(const Profile& profile, const std::vector<ZoomRow>& t
       continue;
     }
     const double from = x(static_cast<double>(s.at_ms));
-    const double to = x(static_cast<double>(s.at_ms + profile.interval_ms));
+    const double to = x(static_cast<double>(s.at_ms + s.duration_ms));
     points += Num(from) + "," + Num(yr(s.range)) + " " + Num(to) + "," + Num(yr(s.range)) + " ";
   }
   flush();

@@ -128,5 +128,23 @@ TEST(DriveTest, NmeaRecordingGivesOneFixASecond) {
   EXPECT_FALSE(HasValidFix(DriveFromNmea("empty", "")));
 }
 
+TEST(DriveTest, NmeaRecordingKeepsItsPace) {
+  const char* recording =
+      "# a comment\n"
+      "$GPRMC,235959.50,A,4808.220,N,01134.500,E,010.0,090.0,010624,,,A*55\r\n"
+      "$GPRMC,235959.75,A,4808.220,N,01134.500,E,010.0,090.0,010624,,,A*52\r"
+      "$GPRMC,000002,A,4808.220,N,01134.500,E,010.0,090.0,010624,,,A*7D\n"
+      "$GPRMC,000002,A,4808.220,N,01134.500,E,010.0,090.0,010624,,,A*7D\r\n"
+      "$GPRMC,,A,4808.220,N,01134.500,E,010.0,090.0,010624,,,A*7F\r\n"
+      "$GPRMC,000400,A,4808.220,N,01134.500,E,010.0,090.0,010624,,,A*7B\r\n"
+      "$GPRMC,020000,A,4808.220,N,01134.500,E,010.0,090.0,010624,,,A*7D\r\n";
+  const Drive d = DriveFromNmea("pace", recording);
+  std::vector<std::int64_t> at;
+  for (const DriveFix& f : d.fixes) at.push_back(f.at_ms);
+  // A quarter second; across midnight 2.25 s; the same time, no time, and a time
+  // after none each a second; more than an hour later a second.
+  EXPECT_EQ(at, (std::vector<std::int64_t>{0, 250, 2500, 3500, 4500, 5500, 6500}));
+}
+
 }  // namespace
 }  // namespace kestavo::simfront

@@ -7,10 +7,9 @@ namespace {
 
 Profile Ranges(std::vector<std::int32_t> ranges, std::int64_t interval_ms = 1000) {
   Profile p;
-  p.interval_ms = interval_ms;
   std::int64_t at = 0;
   for (std::int32_t r : ranges) {
-    p.samples.push_back({.at_ms = at, .valid = r != 0, .range = r});
+    p.samples.push_back({.at_ms = at, .duration_ms = interval_ms, .valid = r != 0, .range = r});
     at += interval_ms;
   }
   return p;
@@ -57,8 +56,13 @@ TEST(ProfileTest, EdgeProfiles) {
       EXPECT_EQ(s.changes_per_minute, 0.0) << c.name;
     }
   }
-  // Half-second fixes: time at range counts the interval.
+  // Half-second fixes: time at range counts each fix's duration.
   EXPECT_EQ(Summarize(Ranges({300, 300, 400}, 500), {}).ms_at_range.at(300), 1000);
+  Profile uneven = Ranges({300, 400, 300});
+  uneven.samples[1].duration_ms = 10000;  // a gap in the recording
+  const Summary s = Summarize(uneven, {});
+  EXPECT_EQ(s.ms_at_range.at(400), 10000);
+  EXPECT_DOUBLE_EQ(s.minutes, 12.0 / 60.0);
 }
 
 }  // namespace
