@@ -68,6 +68,8 @@ Options:
   --data DIR      where the shipped files (Net.kml.ini, GPS.kml.ini, Mode.kml.ini,
                   Zooms.ini, RoadZooms.ini) are; default: $KESTAVO_DATA, else
                   ../share/kestavo beside the program, else the source tree's data/
+  --mph           the front end shows miles per hour: the zoom tables'
+                  thresholds are mph (default: metric, km/h)
   --help          this text
 
 Script language (one statement a line; blanks around a line are ignored):
@@ -104,6 +106,7 @@ struct Args {
   std::optional<std::string> drive;
   double speedup = 0;
   bool progress = false;
+  bool mph = false;
   bool help = false;
 };
 
@@ -194,7 +197,7 @@ int Shell(Session& session) {
 
 class ProgressBar {
  public:
-  explicit ProgressBar(bool live) : live_(live) {}
+  ProgressBar(bool live, std::string unit) : live_(live), unit_(std::move(unit)) {}
   void Step(const ReplayStep& step) {
     for (const std::string& c : step.commands) {
       if (live_) std::cerr << "\r\033[K";
@@ -209,9 +212,9 @@ class ProgressBar {
     const int filled = static_cast<int>(done * kBar / step.total);
     char status[160];
     std::snprintf(status, sizeof status,
-                  "%s %9.5f%c %10.5f%c %4.0f km/h  range %5d m  darkness %3d%s",
+                  "%s %9.5f%c %10.5f%c %4.0f %s  range %5d m  darkness %3d%s",
                   Clock(s.at_ms).c_str(), std::fabs(s.lat), s.lat < 0 ? 'S' : 'N',
-                  std::fabs(s.lon), s.lon < 0 ? 'W' : 'E', s.speed_kmh, s.range, s.darkness,
+                  std::fabs(s.lon), s.lon < 0 ? 'W' : 'E', s.speed, unit_.c_str(), s.range, s.darkness,
                   s.valid ? "" : "  (no fix)");
     std::cerr << (live_ ? "\r\033[K[" : "[") << std::string(static_cast<std::size_t>(filled), '#')
               << std::string(static_cast<std::size_t>(kBar - filled), '.') << "] " << status
@@ -223,6 +226,7 @@ class ProgressBar {
 
  private:
   bool live_;
+  std::string unit_;
   int last_tenth_ = -1;
 };
 
@@ -265,8 +269,9 @@ int ReplayCommand(const Args& args, const fs::path& folder, const fs::path& data
   session_options.folder = folder;
   session_options.data_dir = data;
   session_options.zooms = args.zooms;
+  session_options.metric = !args.mph;
   Session session(session_options, transcript);
-  ProgressBar bar(isatty(2) != 0);
+  ProgressBar bar(isatty(2) != 0, args.mph ? "mph" : "km/h");
   ReplayOptions options{.speedup = args.speedup, .on_step = {}};
   if (args.progress) options.on_step = [&](const ReplayStep& step) { bar.Step(step); };
   Profile profile;
@@ -309,6 +314,8 @@ std::optional<Args> Parse(int argc, char** argv, int& error) {
       args.help = true;
     } else if (a == "--progress") {
       args.progress = true;
+    } else if (a == "--mph") {
+      args.mph = true;
     } else if (a == "--folder" || a == "--data" || a == "--nmea" || a == "--zooms" ||
                a == "--drive" || a == "--speedup") {
       if (!(v = value(i, a.c_str()))) return std::nullopt;
@@ -395,6 +402,7 @@ int Main(int argc, char** argv) {
   SessionOptions session_options;
   session_options.folder = *folder;
   session_options.data_dir = data;
+  session_options.metric = !args.mph;
   Session session(session_options, std::cout);
   const int rc = script ? RunScriptFile(session, *script) : Shell(session);
   PrintWhere(session);

@@ -11,7 +11,7 @@ namespace kestavo::simfront {
 struct ProfileSample {
   std::int64_t at_ms = 0;   // when the fix was given, from the drive's start
   std::int64_t duration_ms = 1000;  // how long it stood, to the next fix
-  double speed_kmh = 0;     // of the fix
+  double speed = 0;         // of the fix, in the front end's unit (Profile::unit)
   bool valid = false;       // of the fix
   std::int32_t range = 0;   // in the GPS file after the fix's interval; 0 before any
   int darkness = 0;
@@ -20,6 +20,7 @@ struct ProfileSample {
 
 struct Profile {
   std::vector<ProfileSample> samples;
+  std::string unit = "km/h";  // of the speeds and the zoom table's thresholds: or "mph"
 };
 
 struct Summary {

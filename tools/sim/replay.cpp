@@ -21,6 +21,8 @@ Profile Replay(Session& session, const Drive& drive, const ReplayOptions& option
     throw ReplayError("Google Earth was not embedded within 10 s of ge_start");
 
   Profile profile;
+  const bool metric = session.state().MetricUnits != kFalse;
+  profile.unit = metric ? "km/h" : "mph";
   const auto real_start = std::chrono::steady_clock::now();
   std::size_t next_command = 0;
   for (std::size_t i = 0; i < drive.fixes.size(); ++i) {
@@ -39,7 +41,7 @@ Profile Replay(Session& session, const Drive& drive, const ReplayOptions& option
     session.Wait(interval);
     step.sample = {.at_ms = f.at_ms,
                    .duration_ms = interval,
-                   .speed_kmh = f.fix.speed * kml::kKmhPerKnot,
+                   .speed = f.fix.speed * (metric ? kml::kKmhPerKnot : kml::kMphPerKnot),
                    .valid = f.fix.valid,
                    .range = session.WrittenRange().value_or(0),
                    .darkness = session.state().Darkness,

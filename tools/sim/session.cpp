@@ -97,7 +97,7 @@ Session::Session(SessionOptions options, std::ostream& out)
                                  "KMLPath", kEarthKmlFolder);
   const std::string places = std::string(kEarthKmlFolder) + "\\myplaces.kml";
   if (!files.exists(places)) files.put(places, kPlacesStart);
-  desktop_.automation().install_sdk()->answer("=$ISUNITS$", Value(true));
+  desktop_.automation().install_sdk()->answer("=$ISUNITS$", Value(options.metric));
   gps_ = desktop_.automation().install_gps();
   gps_->set_fix(0, 0, 0, 0, 0, 0, false);
 

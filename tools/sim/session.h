@@ -63,6 +63,8 @@ struct SessionOptions {
   std::filesystem::path data_dir;
   // A zoom file used as "Zooms.ini" instead of the shipped one.
   std::optional<std::filesystem::path> zooms;
+  // What the host's SDK answers for "=$ISUNITS$": metric units (km/h) or mph.
+  bool metric = true;
   // Keep the call log (tests); long runs switch it off.
   bool record_calls = false;
 };

@@ -65,7 +65,7 @@ std::string ZoomProfileSvg(const Profile& profile, const std::vector<ZoomRow>& t
                             : static_cast<double>(samples.back().at_ms + samples.back().duration_ms);
   double max_speed = 60, max_range = 0;
   for (const ProfileSample& s : samples) {
-    max_speed = std::max(max_speed, s.speed_kmh);
+    max_speed = std::max(max_speed, s.speed);
     max_range = std::max(max_range, static_cast<double>(s.range));
   }
   for (std::size_t i = 0; i < table.size(); ++i) {
@@ -126,7 +126,7 @@ std::string ZoomProfileSvg(const Profile& profile, const std::vector<ZoomRow>& t
     svg << "<text x=\"" << kLeft - 6 << "\" y=\"" << Num(yr(v) + 4) << "\" text-anchor=\"end\">"
         << Label(v) << "</text>\n";
   svg << "<text x=\"16\" y=\"" << (kSpeedTop + kSpeedBottom) / 2 << "\" transform=\"rotate(-90 16 "
-      << (kSpeedTop + kSpeedBottom) / 2 << ")\" text-anchor=\"middle\">speed (km/h)</text>\n"
+      << (kSpeedTop + kSpeedBottom) / 2 << ")\" text-anchor=\"middle\">speed (" << XmlEscape(profile.unit) << ")</text>\n"
       << "<text x=\"16\" y=\"" << (kRangeTop + kRangeBottom) / 2 << "\" transform=\"rotate(-90 16 "
       << (kRangeTop + kRangeBottom) / 2 << ")\" text-anchor=\"middle\">range (m)</text>\n";
 
@@ -142,7 +142,8 @@ std::string ZoomProfileSvg(const Profile& profile, const std::vector<ZoomRow>& t
     svg << "<line x1=\"" << kLeft << "\" y1=\"" << Num(ys(t)) << "\" x2=\"" << kLeft + plot_w
         << "\" y2=\"" << Num(ys(t)) << "\" stroke=\"#2e7d32\" stroke-dasharray=\"6 4\"/>"
         << "<text x=\"" << kLeft + plot_w + 6 << "\" y=\"" << Num(ys(t) + 4)
-        << "\" fill=\"#2e7d32\">" << table[i][0] << " km/h: " << table[i][1] << " m</text>\n";
+        << "\" fill=\"#2e7d32\">" << table[i][0] << " " << XmlEscape(profile.unit) << ": " << table[i][1]
+        << " m</text>\n";
   }
   svg << "<text x=\"" << kLeft + plot_w + 6 << "\" y=\"" << Num(ys(0) + 4) << "\" fill=\"#2e7d32\">"
       << "below: " << (table.empty() ? 0 : table[0][1]) << " m</text>\n";
@@ -159,7 +160,7 @@ std::string ZoomProfileSvg(const Profile& profile, const std::vector<ZoomRow>& t
       flush();
       continue;
     }
-    points += Num(x(static_cast<double>(s.at_ms))) + "," + Num(ys(s.speed_kmh)) + " ";
+    points += Num(x(static_cast<double>(s.at_ms))) + "," + Num(ys(s.speed)) + " ";
   }
   flush();
   svg << "</g>\n<g fill=\"none\" stroke=\"#c62828\" stroke-width=\"1.5\">\n";

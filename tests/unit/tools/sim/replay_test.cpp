@@ -73,6 +73,21 @@ TEST(ReplayTest, SmallDriveKnownByHand) {
   EXPECT_NE(gps->find("<tilt>70</tilt>"), std::string::npos);
 }
 
+TEST(ReplayTest, MilesPerHourFrontEndReadsThresholdsInMph) {
+  // 30 mph is 48.3 km/h: 400 with thresholds in mph (20=400, 40=600), 600 in km/h.
+  Drive drive;
+  drive.fixes.push_back({0, At(30 * 1.609344)});
+  std::ostringstream out;
+  SessionOptions options = Shipped();
+  options.metric = false;
+  Session session(options, out);
+  const Profile profile = Replay(session, drive);
+  EXPECT_EQ(profile.unit, "mph");
+  ASSERT_EQ(profile.samples.size(), 1u);
+  EXPECT_NEAR(profile.samples[0].speed, 30.0, 0.01);
+  EXPECT_EQ(profile.samples[0].range, 400);
+}
+
 TEST(ReplayTest, GoogleEarthThatNeverComesUpIsAnError) {
   std::ostringstream out;
   Session session(Shipped(), out);

@@ -15,7 +15,7 @@ Profile Sample() {
   const std::int32_t range[] = {300, 400, 600, 600, 600, 900};
   for (int i = 0; i < 6; ++i)
     p.samples.push_back(
-        {.at_ms = i * 1000, .speed_kmh = kmh[i], .valid = i != 4, .range = range[i]});
+        {.at_ms = i * 1000, .speed = kmh[i], .valid = i != 4, .range = range[i]});
   return p;
 }
 
