@@ -33,9 +33,13 @@
 
 #include "earth/widgets.h"
 #include "earth/xml_reader.h"
+#include "standin/text.h"
 
 namespace kestavo::earth_standin {
 namespace {
+
+using standin::ClipboardText;
+using standin::SetClipboard;
 
 constexpr char kClass[] = "QWidget";
 constexpr UINT_PTR kTimerDie = 1;
@@ -125,34 +129,6 @@ std::string ReadKmlFolder() {
   return folder;
 }
 
-std::string ClipboardText() {
-  std::string text;
-  if (!OpenClipboard(nullptr)) return text;
-  if (HANDLE h = GetClipboardData(CF_TEXT)) {
-    if (const char* p = static_cast<const char*>(GlobalLock(h))) {
-      text = p;
-      GlobalUnlock(h);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
-
-void SetClipboard(const std::string& text) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, text.size() + 1);
-  if (!block) return;
-  if (char* p = static_cast<char*>(GlobalLock(block))) {
-    std::memcpy(p, text.c_str(), text.size() + 1);
-    GlobalUnlock(block);
-  }
-  if (!OpenClipboard(nullptr)) {
-    GlobalFree(block);
-    return;
-  }
-  EmptyClipboard();
-  if (!SetClipboardData(CF_TEXT, block)) GlobalFree(block);
-  CloseClipboard();
-}
 
 std::string LinkKml(const NetworkLink& l) {
   char interval[32];

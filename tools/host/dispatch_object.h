@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "standin/text.h"
+
 namespace kestavo::host_standin {
 
 class DispatchObject : public IDispatch {
@@ -47,8 +49,7 @@ void SetLong(VARIANT* result, long value);
 void SetShort(VARIANT* result, short value);
 void SetObject(VARIANT* result, IDispatch* object);  // AddRefs
 
-std::wstring Wide(const std::string& s);
-std::string Narrow(const wchar_t* w, size_t len);
-std::string Narrow(BSTR b);
+using standin::Narrow;
+using standin::Wide;
 
 }  // namespace kestavo::host_standin

@@ -336,34 +336,8 @@ bool CreateWindows(HINSTANCE instance) {
 
 // --- script ------------------------------------------------------------------
 
-std::string ClipboardText() {
-  std::string text;
-  if (!OpenClipboard(nullptr)) return text;
-  if (HANDLE h = GetClipboardData(CF_TEXT)) {
-    if (const char* p = static_cast<const char*>(GlobalLock(h))) {
-      text = p;
-      GlobalUnlock(h);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
-
-void SetClipboard(const std::string& text) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, text.size() + 1);
-  if (!block) return;
-  if (char* p = static_cast<char*>(GlobalLock(block))) {
-    memcpy(p, text.c_str(), text.size() + 1);
-    GlobalUnlock(block);
-  }
-  if (!OpenClipboard(nullptr)) {
-    GlobalFree(block);
-    return;
-  }
-  EmptyClipboard();
-  if (!SetClipboardData(CF_TEXT, block)) GlobalFree(block);
-  CloseClipboard();
-}
+using standin::ClipboardText;
+using standin::SetClipboard;
 
 void WindowInfo() {
   HWND earth = FindWindowExA(g_host->pic, nullptr, "QWidget", "Google Earth");
