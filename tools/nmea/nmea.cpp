@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 #include <system_error>
 
@@ -176,6 +177,53 @@ std::vector<Fix> ReadRecording(std::string_view text, Counts* counts) {
   }
   if (counts != nullptr) *counts = reader.counts();
   return fixes;
+}
+
+namespace {
+
+// "ddmm.mmmmmm" (or "dddmm.mmmmmm") and the hemisphere letter of signed degrees.
+std::string FormatCoordinate(double degrees, int width, char positive, char negative) {
+  const char hemisphere = degrees < 0 ? negative : positive;
+  const double magnitude = std::fabs(degrees);
+  int whole = static_cast<int>(magnitude);
+  double minutes = (magnitude - whole) * 60.0;
+  if (minutes >= 59.9999995) {  // would print as 60.000000
+    minutes = 0;
+    ++whole;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%0*d%09.6f,%c", width, whole, minutes, hemisphere);
+  return text;
+}
+
+std::string Sentence(const std::string& body) {
+  unsigned char sum = 0;
+  for (char c : body) sum = static_cast<unsigned char>(sum ^ static_cast<unsigned char>(c));
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+  return "$" + body + tail;
+}
+
+}  // namespace
+
+std::string FormatSentences(const Fix& fix, std::int64_t at_ms) {
+  constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
+  const std::int64_t t = ((at_ms % kDayMs) + kDayMs) % kDayMs;
+  char time[16];
+  std::snprintf(time, sizeof time, "%02d%02d%02d.%02d", static_cast<int>(t / 3600000),
+                static_cast<int>(t / 60000 % 60), static_cast<int>(t / 1000 % 60),
+                static_cast<int>(t % 1000 / 10));
+  const std::string lat = FormatCoordinate(fix.Lat, 2, 'N', 'S');
+  const std::string lon = FormatCoordinate(fix.Lon, 3, 'E', 'W');
+  char rest[96];
+  std::snprintf(rest, sizeof rest, ",%.1f,%.1f,010624,,", fix.speed, fix.Hdg);
+  const std::string rmc =
+      std::string("GPRMC,") + time + (fix.valid ? ",A," : ",V,") + lat + "," + lon + rest;
+  char gga_tail[64];
+  std::snprintf(gga_tail, sizeof gga_tail, ",%d,%02d,1.0,%.1f,M,47.0,M,,", fix.valid ? 1 : 0,
+                fix.Sats, fix.Alt);
+  const std::string gga = std::string("GPGGA,") + time + "," + lat + "," + lon + gga_tail;
+  return Sentence(gga) + Sentence(rmc);
 }
 
 }  // namespace kestavo::nmea

@@ -70,4 +70,10 @@ class Reader {
 // given, receives the reader's counts.
 std::vector<Fix> ReadRecording(std::string_view text, Counts* counts = nullptr);
 
+// The fix as an RMC and a GGA sentence, each with its checksum and CR LF, stamped
+// with the UTC time of day `at_ms` after midnight (days wrap) and the date 01-06-24.
+// Reading them back gives the same fix to the sentences' precision (1e-6 minute, 0.1
+// knot, 0.1 degree, 0.1 m).
+std::string FormatSentences(const Fix& fix, std::int64_t at_ms);
+
 }  // namespace kestavo::nmea

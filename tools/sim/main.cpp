@@ -60,6 +60,9 @@ Commands:
     --zooms FILE    use FILE as Zooms.ini
     --speedup N     pace at N times real time (default: as fast as it goes)
     --progress      a progress bar with a status line on standard error
+  nmea --drive NAME [--every N]
+                  print a built-in drive as an NMEA 0183 recording (GGA and RMC
+                  a fix, from 08:00:00 UTC), every Nth fix (default 1)
 
 Options:
   --folder DIR    the working folder (made if missing; files in it are kept and
@@ -105,6 +108,7 @@ struct Args {
   std::optional<fs::path> folder, data, nmea, zooms;
   std::optional<std::string> drive;
   double speedup = 0;
+  int every = 1;  // nmea: every how many fixes one is written
   bool progress = false;
   bool mph = false;
   bool help = false;
@@ -298,6 +302,21 @@ int ReplayCommand(const Args& args, const fs::path& folder, const fs::path& data
   return kOk;
 }
 
+// A built-in drive as an NMEA recording on standard output, for front ends that
+// read one (the stand-in front end of the Windows demo).
+int NmeaCommand(const Args& args) {
+  if (!args.drive) return Usage("nmea takes --drive NAME");
+  if (!args.operands.empty()) return Usage("unexpected '" + args.operands.front() + "'");
+  const std::optional<Drive> drive = BuiltInDrive(*args.drive);
+  if (!drive) return Usage("no built-in drive '" + *args.drive + "'");
+  constexpr std::int64_t kStartOfDay = 8LL * 3600 * 1000;  // the drive starts at 08:00 UTC
+  for (std::size_t i = 0; i < drive->fixes.size(); i += static_cast<std::size_t>(args.every)) {
+    const DriveFix& f = drive->fixes[i];
+    std::cout << nmea::FormatSentences(f.fix, kStartOfDay + f.at_ms);
+  }
+  return kOk;
+}
+
 std::optional<Args> Parse(int argc, char** argv, int& error) {
   Args args;
   auto value = [&](int& i, const char* name) -> std::optional<std::string> {
@@ -317,13 +336,22 @@ std::optional<Args> Parse(int argc, char** argv, int& error) {
     } else if (a == "--mph") {
       args.mph = true;
     } else if (a == "--folder" || a == "--data" || a == "--nmea" || a == "--zooms" ||
-               a == "--drive" || a == "--speedup") {
+               a == "--drive" || a == "--speedup" || a == "--every") {
       if (!(v = value(i, a.c_str()))) return std::nullopt;
       if (a == "--folder") args.folder = *v;
       if (a == "--data") args.data = *v;
       if (a == "--nmea") args.nmea = *v;
       if (a == "--zooms") args.zooms = *v;
       if (a == "--drive") args.drive = *v;
+      if (a == "--every") {
+        char* end = nullptr;
+        const long every = std::strtol(v->c_str(), &end, 10);
+        if (v->empty() || *end != '\0' || every < 1 || every > 3600) {
+          error = Usage("--every needs a whole number from 1 to 3600, not '" + *v + "'");
+          return std::nullopt;
+        }
+        args.every = static_cast<int>(every);
+      }
       if (a == "--speedup") {
         char* end = nullptr;
         args.speedup = std::strtod(v->c_str(), &end);
@@ -353,7 +381,8 @@ int Main(int argc, char** argv) {
     std::cout << kHelp;
     return kOk;
   }
-  if (args.command.empty()) return Usage("no command (run, shell or replay)");
+  if (args.command.empty()) return Usage("no command (run, shell, replay or nmea)");
+  if (args.command == "nmea") return NmeaCommand(args);
   if (args.command != "run" && args.command != "shell" && args.command != "replay")
     return Usage("unknown command '" + args.command + "'");
   if (args.command == "run" && args.operands.size() != 1) return Usage("run takes one SCRIPT");

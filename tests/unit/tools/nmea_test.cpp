@@ -267,3 +267,42 @@ TEST(ReadRecordingTest, RealReceiverPositionsAndHeights) {
 
 }  // namespace
 }  // namespace kestavo::nmea
+
+namespace kestavo::nmea {
+namespace {
+
+TEST(FormatSentencesTest, ReadsBackAsTheSameFix) {
+  struct Row {
+    const char* name;
+    Fix fix;
+    std::int64_t at_ms;
+  };
+  const Row rows[] = {
+      {"north-east", {true, 48.137154, 11.576124, 519.5, 27.3, 359.9, 9}, 12 * 3600000 + 61500},
+      {"south-west", {true, -33.8568, -151.2153, -3.5, 0, 0, 4}, 0},
+      {"no fix", {false, 52.5, 13.4, 40, 0, 0, 0}, 23 * 3600000 + 59 * 60000 + 59990},
+      {"next day wraps", {true, 0.5, 0.25, 0, 130.5, 90, 12}, 25 * 3600000},
+      {"minutes round up to the next degree", {true, 47.99999999, 8.99999999, 0, 1, 1, 5}, 1000},
+  };
+  for (const Row& row : rows) {
+    const std::string text = FormatSentences(row.fix, row.at_ms);
+    Counts counts;
+    const std::vector<Fix> fixes = ReadRecording(text, &counts);
+    ASSERT_EQ(fixes.size(), 1u) << row.name << "\n" << text;
+    EXPECT_EQ(counts.bad, 0u) << row.name;
+    EXPECT_EQ(counts.gga, 1u) << row.name;
+    const Fix& back = fixes[0];
+    EXPECT_EQ(back.valid, row.fix.valid) << row.name;
+    EXPECT_NEAR(back.Lat, row.fix.Lat, 1e-7) << row.name;
+    EXPECT_NEAR(back.Lon, row.fix.Lon, 1e-7) << row.name;
+    EXPECT_NEAR(back.speed, row.fix.speed, 0.05) << row.name;
+    if (row.fix.valid) {
+      EXPECT_NEAR(back.Hdg, row.fix.Hdg, 0.05) << row.name;
+      EXPECT_NEAR(back.Alt, row.fix.Alt, 0.05) << row.name;
+      EXPECT_EQ(back.Sats, row.fix.Sats) << row.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestavo::nmea

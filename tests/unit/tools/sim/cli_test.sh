@@ -60,6 +60,11 @@ expect replay-bad-speedup 2 'speedup needs a number' "$sim" replay --drive town-
 expect replay-nmea 0 'fixes +3 \(2 valid\)' "$sim" --folder "$work/f12" replay --nmea "$work/short.nmea"
 [[ -s $work/f12/zoom-profile.svg && -s $work/f12/summary.txt ]] \
   && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAILED replay-files: no picture or summary"; }
+expect nmea-unknown-drive 2 "no built-in drive 'moon'" "$sim" nmea --drive moon
+expect nmea-bad-every 2 'every needs a whole number' "$sim" nmea --drive town-and-country --every 0
+# The drive as a recording replays as one: every 60th of its 1869 fixes.
+"$sim" nmea --drive town-and-country --every 60 >"$work/drive.nmea"
+expect nmea-replays 0 'fixes +32 ' "$sim" --folder "$work/f13" replay --nmea "$work/drive.nmea"
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]
