@@ -26,33 +26,18 @@ if [[ -z "$shared" || ! -d "$shared/data/nmea" ]]; then
 fi
 
 rm -rf "$out" && mkdir -p "$out"
-export KESTAVO_WINEPREFIX="$out/prefix"
-run="$src/tools/wine/run"
-winpath() { echo "Z:${1//\//\\}"; }
+# shellcheck source=../../tools/wine/standins.sh
+source "$src/tools/wine/standins.sh"
 fails=0
 check() {  # check <what> <file> <extended regex>
   if grep -Eq -- "$3" "$2"; then echo "ok   $1"; else echo "FAIL $1 (no /$3/ in ${2##*/})"; fails=$((fails + 1)); fi
 }
 finish() {
-  WINEPREFIX="$KESTAVO_WINEPREFIX" wineserver -k 2>/dev/null
+  standins_stop
   exit "$1"
 }
 
-t0=$(date +%s.%N)
-"$run" cmd /c exit 0 >/dev/null 2>&1   # boots the prefix
-echo "prefix ready in $(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN{printf "%.1f", b-a}') s"
-
-# Google Earth's stand-in, as the KML handler, under its own program name.
-mkdir -p "$out/GoogleEarth"
-cp "$earth_exe" "$out/GoogleEarth/googleearth.exe"
-"$run" "$out/GoogleEarth/googleearth.exe" --register || { echo "FAIL register earth"; finish 1; }
-
-# Google Earth's Places folder.
-mkdir -p "$out/kml"
-printf '<?xml version="1.0" encoding="UTF-8"?>\r\n<kml xmlns="http://www.opengis.net/kml/2.2">\r\n<Document>\r\n<name>My Places</name>\r\n<open>1</open>\r\n</Document>\r\n</kml>\r\n' \
-  >"$out/kml/myplaces.kml"
-"$run" reg add 'HKCU\Software\Google\GECommonSettings' /v KMLPath /d "$(winpath "$out/kml")" /f \
-  >/dev/null 2>&1
+standins_prepare "$earth_exe" || { echo "FAIL register earth"; finish 1; }
 
 nmea="$shared/data/nmea/bundg_zeus_9.log"
 journal="$out/journal.txt"
@@ -87,11 +72,7 @@ EOF
 fi
 
 # Kestavo, registered per machine beside its data files.
-mkdir -p "$out/Kestavo"
-cp "$dll" "$src"/data/*.ini "$out/Kestavo/"
-regsvr32='regsvr32'
-[[ $arch == x86 ]] && regsvr32='C:\windows\syswow64\regsvr32.exe'
-"$run" "$regsvr32" /s "$(winpath "$out/Kestavo/${dll##*/}")" || { echo "FAIL regsvr32"; finish 1; }
+standins_register_kestavo "$arch" "$dll" || { echo "FAIL regsvr32"; finish 1; }
 
 marker="$out/snapshot.marker"
 "$run" "$host_exe" --script "$(winpath "$here/road.script")" \
@@ -99,15 +80,7 @@ marker="$out/snapshot.marker"
   --snapshot-marker "$(winpath "$marker")" &
 host_pid=$!
 # Screenshot when the front end asks for it (bounded by the front end's own 30 s).
-for _ in $(seq 1 1200); do
-  if [[ -e $marker ]]; then
-    import -window root "$out/e2e-$arch.png" 2>/dev/null || xwd -root -silent | convert xwd:- "$out/e2e-$arch.png"
-    rm -f "$marker"
-    break
-  fi
-  kill -0 "$host_pid" 2>/dev/null || break
-  sleep 0.1
-done
+standins_screenshot_on "$marker" "$out/e2e-$arch.png" "$host_pid"
 wait "$host_pid"
 rc=$?
 log="$KESTAVO_WINEPREFIX/drive_c/kestavo.txt"
