@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,13 @@ using Flag = std::int16_t;
 inline constexpr Flag kTrue = -1;
 inline constexpr Flag kFalse = 0;
 constexpr Flag ToFlag(bool b) { return b ? kTrue : kFalse; }
+
+// The messages to Google Earth in the command or timer tick that runs now; kept by
+// earth::EarthSends.
+struct EarthSendRun {
+  int open = 0;              // EarthSends scopes open, the outermost one included
+  std::size_t skipped = 0;   // messages not handled since the outermost one opened
+};
 
 // One row of the zoom table: column 0 a speed threshold, column 1 the range for
 // speeds from that threshold on.
@@ -65,6 +73,7 @@ struct SharedState {
   Hwnd DirFromEditWindow = 0;
   Hwnd DirToEditWindow = 0;
   Hwnd DirGoButton = 0;
+  EarthSendRun EarthSends;            // not persistent: empty between commands and ticks
 };
 
 }  // namespace kestavo

@@ -20,15 +20,28 @@ void CloseGoogleEarth(Context& ctx) {
   // The cut below replaces the clipboard's content; the watchdog restores it.
   s.SavedClipboard = GetClipboardText(ctx.platform.clipboard);
 
+  const Hwnd main = s.EarthMainWindow;
+  EarthSends sends(ctx, "close");
   LookUpPlacesViewport(windows, s);
   if (s.PlacesViewportWindow != 0) {
-    // End selects the last entry, the network link; Ctrl+X cuts it.
-    Key(windows, s.PlacesViewportWindow, kVkEnd);
+    // End selects the last entry, the network link; Ctrl+X cuts it. A hung Google
+    // Earth keeps the link; the close goes on regardless.
+    Key(sends, s.PlacesViewportWindow, kVkEnd);
     HeldControlKey control(windows);
-    Key(windows, s.PlacesViewportWindow, kVkX);
+    Key(sends, s.PlacesViewportWindow, kVkX);
+  } else {
+    // Nothing to cut: ask whether Google Earth answers at all.
+    SendTo(sends, main, kWmNull, 0, 0);
   }
 
-  const Hwnd main = s.EarthMainWindow;
+  // Showing, re-parenting, restyling and placing another program's window wait for
+  // that program's thread, without any bound. A Google Earth that did not answer is
+  // left where it is and only asked to close; it goes with its process.
+  if (sends.skipped() > 0) {
+    PostTo(windows, main, kWmClose, 0, 0);
+    s.ShowGps = kFalse;
+    return;
+  }
   Show(windows, main, kSwHide);
   Reparent(windows, main, 0);
   // The frame comes back in the reverse order of the embedding.

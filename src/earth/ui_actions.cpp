@@ -46,7 +46,7 @@ std::uintptr_t KeyCodeOf(char character) {
 
 bool RouteShown(const SharedState& s) { return s.RouteShown != kFalse; }
 
-void GpsLinkInPlaces(Context& ctx) {
+void GpsLinkInPlaces(Context& ctx, EarthSends& sends) {
   WindowManager& windows = ctx.platform.windows;
   Clipboard& clipboard = ctx.platform.clipboard;
   SharedState& s = ctx.state;
@@ -55,26 +55,17 @@ void GpsLinkInPlaces(Context& ctx) {
   s.SavedClipboard = GetClipboardText(clipboard);
   if (paste) SetClipboardText(clipboard, s.NetKmlTemplate);
   // Home, a click into the first row and End leave the last entry selected.
-  Key(windows, s.PlacesViewportWindow, kVkHome);
-  Click(windows, s.PlacesViewportWindow, kFirstRowTop);
-  Key(windows, s.PlacesViewportWindow, kVkEnd);
+  Key(sends, s.PlacesViewportWindow, kVkHome);
+  Click(sends, s.PlacesViewportWindow, kFirstRowTop);
+  Key(sends, s.PlacesViewportWindow, kVkEnd);
   {
     HeldControlKey control(windows);
-    Key(windows, s.PlacesViewportWindow, key);
+    Key(sends, s.PlacesViewportWindow, key);
   }
   SetClipboardText(clipboard, s.SavedClipboard);
 }
 
-}  // namespace
-
-void LookUpPlacesViewport(WindowManager& windows, SharedState& state) {
-  state.PlacesViewportWindow = state.LeftPanelWindow;
-  for (const char* name : kPlacesViewportPath) {
-    state.PlacesViewportWindow = Lookup(windows, state.PlacesViewportWindow, name);
-  }
-}
-
-void PerformEarthAction(Context& ctx, std::int32_t action) {
+void PerformEarthAction(Context& ctx, EarthSends& sends, std::int32_t action) {
   WindowManager& windows = ctx.platform.windows;
   SharedState& s = ctx.state;
 
@@ -94,56 +85,70 @@ void PerformEarthAction(Context& ctx, std::int32_t action) {
   const Hwnd results = s.ResultsViewportWindow;
   switch (static_cast<EarthAction>(action)) {
     case EarthAction::FlyToTab:
-      Click(windows, s.SearchTabWindow, kCorner);
+      Click(sends, s.SearchTabWindow, kCorner);
       break;
     case EarthAction::DirectionsTab:
-      Click(windows, s.SearchTabWindow, kDirectionsTab);
+      Click(sends, s.SearchTabWindow, kDirectionsTab);
       break;
     case EarthAction::PlayTour:
-      if (RouteShown(s)) Click(windows, s.PlayButtonWindow, kCorner);
+      if (RouteShown(s)) Click(sends, s.PlayButtonWindow, kCorner);
       break;
     case EarthAction::StopTour:
-      Click(windows, s.StopButtonWindow, kCorner);
+      Click(sends, s.StopButtonWindow, kCorner);
       break;
     case EarthAction::ClearResults:
       s.RouteShown = kFalse;
-      Click(windows, s.ClearButtonWindow, kCorner);
+      Click(sends, s.ClearButtonWindow, kCorner);
       break;
     case EarthAction::FlyToGo:
       s.RouteShown = kFalse;
-      Click(windows, s.FlyToGoButton, kCorner);
+      Click(sends, s.FlyToGoButton, kCorner);
       break;
     case EarthAction::DirectionsGo:
       s.RouteShown = kTrue;
-      Click(windows, s.DirGoButton, kCorner);
+      Click(sends, s.DirGoButton, kCorner);
       break;
     case EarthAction::FullTour:
       if (!RouteShown(s)) break;
-      Click(windows, s.StopButtonWindow, kCorner);
-      Key(windows, results, kVkHome);
-      Key(windows, results, kVkEnd);
-      Click(windows, s.PlayButtonWindow, kCorner);
+      Click(sends, s.StopButtonWindow, kCorner);
+      Key(sends, results, kVkHome);
+      Key(sends, results, kVkEnd);
+      Click(sends, s.PlayButtonWindow, kCorner);
       break;
     case EarthAction::TurnTour:
       if (!RouteShown(s)) break;
-      Click(windows, s.StopButtonWindow, kCorner);
-      Key(windows, results, kVkHome);
-      Click(windows, s.PlayButtonWindow, kCorner);
+      Click(sends, s.StopButtonWindow, kCorner);
+      Key(sends, results, kVkHome);
+      Click(sends, s.PlayButtonWindow, kCorner);
       break;
     case EarthAction::ShowRoute:
       if (!RouteShown(s)) break;
-      Key(windows, results, kVkHome);
-      Click(windows, results, kFirstRow);
-      Key(windows, results, kVkReturn);
+      Key(sends, results, kVkHome);
+      Click(sends, results, kFirstRow);
+      Key(sends, results, kVkReturn);
       break;
     case EarthAction::GpsLinkInPlaces:
-      GpsLinkInPlaces(ctx);
+      GpsLinkInPlaces(ctx, sends);
       break;
     case EarthAction::SelectFirstPlace:
-      Key(windows, s.PlacesViewportWindow, kVkHome);
-      Click(windows, s.PlacesViewportWindow, kFirstRow);
+      Key(sends, s.PlacesViewportWindow, kVkHome);
+      Click(sends, s.PlacesViewportWindow, kFirstRow);
       break;
   }
+}
+
+}  // namespace
+
+void LookUpPlacesViewport(WindowManager& windows, SharedState& state) {
+  state.PlacesViewportWindow = state.LeftPanelWindow;
+  for (const char* name : kPlacesViewportPath) {
+    state.PlacesViewportWindow = Lookup(windows, state.PlacesViewportWindow, name);
+  }
+}
+
+void PerformEarthAction(Context& ctx, std::int32_t action) {
+  EarthSends sends(ctx, "action " + DecimalText(action));
+  PerformEarthAction(ctx, sends, action);
 }
 
 void TypeIntoEarthField(Context& ctx, std::int32_t field, const std::string& text) {
@@ -156,10 +161,12 @@ void TypeIntoEarthField(Context& ctx, std::int32_t field, const std::string& tex
     case 3: target = s.DirToEditWindow; tab = EarthAction::DirectionsTab; break;
     default: return;
   }
-  PerformEarthAction(ctx, tab);
+  // The tab and the typing are one action: a hung Google Earth costs one bound.
+  EarthSends sends(ctx, "typing into field " + DecimalText(field));
+  PerformEarthAction(ctx, sends, static_cast<std::int32_t>(tab));
   if (target == 0) return;
   if (text.size() > kMaxTypedLength) throw Failure(kErrOverflow);
-  for (char character : text) Key(ctx.platform.windows, target, KeyCodeOf(character));
+  for (char character : text) Key(sends, target, KeyCodeOf(character));
 }
 
 }  // namespace kestavo::earth

@@ -1,11 +1,50 @@
 #include "earth/window_calls.h"
 
+#include <utility>
+
+#include "core/log.h"
+#include "core/numbers.h"
+
 namespace kestavo::earth {
 
-std::intptr_t SendTo(WindowManager& windows, Hwnd target, std::uint32_t message,
+EarthSends::EarthSends(Context& ctx, std::string what) : ctx_(ctx), what_(std::move(what)) {
+  EarthSendRun& run = ctx_.state.EarthSends;
+  outermost_ = run.open++ == 0;
+  if (outermost_) run.skipped = 0;
+}
+
+EarthSends::~EarthSends() {
+  EarthSendRun& run = ctx_.state.EarthSends;
+  --run.open;
+  if (!outermost_ || run.skipped == 0) return;
+  const std::size_t skipped = std::exchange(run.skipped, 0);
+  try {
+    WriteLog(ctx_.platform.files, "no answer from Google Earth: " + what_ + ", " +
+                                      DecimalText(static_cast<std::int64_t>(skipped)) +
+                                      " messages skipped");
+  } catch (const Failure&) {
+    // The log cannot be written: the line is lost, the command is not.
+  }
+}
+
+std::intptr_t EarthSends::send(Hwnd target, std::uint32_t message, std::uintptr_t wparam,
+                               std::intptr_t lparam) {
+  std::size_t& skipped = ctx_.state.EarthSends.skipped;
+  if (skipped > 0) {
+    ++skipped;
+    return 0;
+  }
+  const std::optional<std::intptr_t> result =
+      ctx_.platform.windows.send_message_timeout(target, message, wparam, lparam, kSendTimeoutMs);
+  if (result) return *result;
+  ++skipped;
+  return 0;
+}
+
+std::intptr_t SendTo(EarthSends& sends, Hwnd target, std::uint32_t message,
                      std::uintptr_t wparam, std::intptr_t lparam) {
   if (target == 0) return 0;
-  return windows.send_message(target, message, wparam, lparam);
+  return sends.send(target, message, wparam, lparam);
 }
 
 bool PostTo(WindowManager& windows, Hwnd target, std::uint32_t message, std::uintptr_t wparam,
@@ -35,14 +74,14 @@ bool BringToFront(WindowManager& windows, Hwnd target) {
   return windows.set_foreground_window(target);
 }
 
-void Click(WindowManager& windows, Hwnd target, std::intptr_t point) {
-  SendTo(windows, target, kWmLButtonDown, 0, point);
-  SendTo(windows, target, kWmLButtonUp, 0, point);
+void Click(EarthSends& sends, Hwnd target, std::intptr_t point) {
+  SendTo(sends, target, kWmLButtonDown, 0, point);
+  SendTo(sends, target, kWmLButtonUp, 0, point);
 }
 
-void Key(WindowManager& windows, Hwnd target, std::uintptr_t virtual_key) {
-  SendTo(windows, target, kWmKeyDown, virtual_key, 0);
-  SendTo(windows, target, kWmKeyUp, virtual_key, 0);
+void Key(EarthSends& sends, Hwnd target, std::uintptr_t virtual_key) {
+  SendTo(sends, target, kWmKeyDown, virtual_key, 0);
+  SendTo(sends, target, kWmKeyUp, virtual_key, 0);
 }
 
 HeldControlKey::HeldControlKey(WindowManager& windows) : windows_(windows) {

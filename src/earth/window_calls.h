@@ -7,9 +7,11 @@
 // thread. So these wrappers make no call at all for a 0 target. None of them raises.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
-#include "platform/window_manager.h"
+#include "core/context.h"
 
 namespace kestavo::earth {
 
@@ -19,8 +21,48 @@ constexpr std::intptr_t ClickPoint(std::uint16_t x, std::uint16_t y) {
   return static_cast<std::intptr_t>((static_cast<std::uint32_t>(y) << 16) | x);
 }
 
-// SendMessageA(target, ...); 0 without a call for a 0 target.
-std::intptr_t SendTo(WindowManager& windows, Hwnd target, std::uint32_t message,
+// How long one message to Google Earth may keep the front end waiting. A Google
+// Earth that stops answering must not freeze the car PC's screen.
+inline constexpr std::uint32_t kSendTimeoutMs = 1000;
+
+// The messages that one command or timer tick sends to Google Earth. The first one
+// that is not handled within kSendTimeoutMs (Google Earth hung or gone) ends the
+// sending: the rest are skipped without a call, so a hung Google Earth costs one
+// bound per command rather than one per key (typing a place name would otherwise
+// freeze the front end for a second per letter, a command of five actions for five).
+// Scopes nest through the shared record: an action's scope opened inside a command's
+// joins it. When the outermost scope closes, one log line tells what was skipped:
+//   "no answer from Google Earth: <what>, <n> messages skipped"
+// (n counts the unanswered one too). One line per command keeps the log readable
+// while Google Earth is hung and the user keeps pressing buttons. If the log cannot
+// be written, the line is dropped.
+class EarthSends {
+ public:
+  // `what` names the command or action in the log line, e.g. "ge_flyto" or
+  // "action 8"; only the outermost scope's name is used.
+  EarthSends(Context& ctx, std::string what);
+  ~EarthSends();
+  EarthSends(const EarthSends&) = delete;
+  EarthSends& operator=(const EarthSends&) = delete;
+
+  WindowManager& windows() { return ctx_.platform.windows; }
+  // SendMessageTimeoutA(target, ..., kSendTimeoutMs); the handler's result, 0 when it
+  // was not handled or skipped.
+  std::intptr_t send(Hwnd target, std::uint32_t message, std::uintptr_t wparam,
+                     std::intptr_t lparam);
+  // The messages not handled so far in the outermost scope: the unanswered one and
+  // those skipped after it.
+  std::size_t skipped() const { return ctx_.state.EarthSends.skipped; }
+
+ private:
+  Context& ctx_;
+  std::string what_;
+  bool outermost_ = false;
+};
+
+// sends.send(target, ...); 0 without a call for a 0 target (and not counted as
+// skipped: there was nothing to send to).
+std::intptr_t SendTo(EarthSends& sends, Hwnd target, std::uint32_t message,
                      std::uintptr_t wparam, std::intptr_t lparam);
 // PostMessageA(target, ...); false without a call for a 0 target.
 bool PostTo(WindowManager& windows, Hwnd target, std::uint32_t message, std::uintptr_t wparam,
@@ -38,13 +80,14 @@ Hwnd Reparent(WindowManager& windows, Hwnd child, Hwnd new_parent);
 bool BringToFront(WindowManager& windows, Hwnd target);
 
 // WM_LBUTTONDOWN then WM_LBUTTONUP, both sent with the same point.
-void Click(WindowManager& windows, Hwnd target, std::intptr_t point);
+void Click(EarthSends& sends, Hwnd target, std::intptr_t point);
 // WM_KEYDOWN then WM_KEYUP, both sent with the same virtual-key code.
-void Key(WindowManager& windows, Hwnd target, std::uintptr_t virtual_key);
+void Key(EarthSends& sends, Hwnd target, std::uintptr_t virtual_key);
 
 // The Control key held down in the system-wide input state for the guard's lifetime:
 // keybd_event(VK_CONTROL) down on construction, up on destruction, also when the
-// scope is left by a failure. A Control key left down would act on every program of
+// scope is left by a failure or the keys in between were skipped (keybd_event does
+// not wait for Google Earth). A Control key left down would act on every program of
 // the car PC. A key event that the system itself loses cannot be seen from here.
 class HeldControlKey {
  public:

@@ -4,6 +4,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/values.h"
+#include "earth/window_calls.h"
 #include "extension/dispatcher.h"
 
 namespace kestavo {
@@ -24,6 +25,8 @@ std::int16_t DVExtension::ProcessCommand(std::string& CMD, const ObjectRef& frm)
   const CommandEntry* entry = FindCommand(command.word);
   if (!entry) return 0;
   command.result = entry->result;
+  // A hung Google Earth costs the whole command one bounded wait.
+  earth::EarthSends sends(context_, command.word);
   command.steps.run([&] { entry->handler(command); });
   return command.result;
 }

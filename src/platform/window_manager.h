@@ -40,6 +40,7 @@ inline constexpr std::uint32_t kWsDlgFrame = 0x400000;
 inline constexpr std::uint32_t kSwpNoActivate = 0x10;
 inline constexpr int kSwHide = 0;
 inline constexpr int kSwShow = 5;
+inline constexpr std::uint32_t kWmNull = 0x0;
 inline constexpr std::uint32_t kWmClose = 0x10;
 inline constexpr std::uint32_t kWmKeyDown = 0x100;
 inline constexpr std::uint32_t kWmKeyUp = 0x101;
@@ -75,9 +76,16 @@ class WindowManager {
   // GetWindowLongA / SetWindowLongA: 0 for a window that does not exist.
   virtual std::int32_t get_window_long(Hwnd window, int index) = 0;
   virtual std::int32_t set_window_long(Hwnd window, int index, std::int32_t value) = 0;
-  // SendMessageA: waits until the target's thread has handled the message.
-  virtual std::intptr_t send_message(Hwnd window, std::uint32_t message, std::uintptr_t wparam,
-                                     std::intptr_t lparam) = 0;
+  // SendMessageTimeoutA with SMTO_NORMAL | SMTO_ABORTIFHUNG: waits at most `timeout_ms`
+  // for the target's thread to handle the message, and not at all when the system
+  // already counts that thread as hung (it has not pumped its messages for some
+  // seconds). The handler's result, or nullopt when the message was not handled:
+  // the wait ran out, the thread is hung, or the window does not exist. A message
+  // that timed out may still be handled later, when the thread comes back.
+  virtual std::optional<std::intptr_t> send_message_timeout(Hwnd window, std::uint32_t message,
+                                                            std::uintptr_t wparam,
+                                                            std::intptr_t lparam,
+                                                            std::uint32_t timeout_ms) = 0;
   // PostMessageA: returns at once.
   virtual bool post_message(Hwnd window, std::uint32_t message, std::uintptr_t wparam,
                             std::intptr_t lparam) = 0;

@@ -128,6 +128,8 @@ WatchdogState CurrentWatchdogState(const SharedState& s) {
 }
 
 void TimerGE_Timer(Context& ctx) {
+  // A hung Google Earth costs the whole tick one bounded wait.
+  earth::EarthSends sends(ctx, "watchdog");
   Steps steps;
   switch (CurrentWatchdogState(ctx.state)) {
     case WatchdogState::kClosing:

@@ -42,7 +42,13 @@ std::int64_t FloorMod(std::int64_t a, std::int64_t b) {
 
 SimClock::SimClock(CallLog& log, SimWindowManager& windows) : log_(log), windows_(windows) {
   set_local_time(LocalTime{});
+  // A send that times out blocks the thread as Sleep does, but is no call of its own.
+  windows_.set_waiter([this](std::uint32_t milliseconds) {
+    pass_time(elapsed_ + milliseconds, false);
+  });
 }
+
+SimClock::~SimClock() { windows_.set_waiter(nullptr); }
 
 // ---- Clock ----
 

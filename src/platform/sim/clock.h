@@ -55,6 +55,9 @@ class SimClock final : public Clock, public Timers {
   using ActionId = std::uint64_t;
 
   SimClock(CallLog& log, SimWindowManager& windows);
+  ~SimClock() override;
+  SimClock(const SimClock&) = delete;
+  SimClock& operator=(const SimClock&) = delete;
 
   // Clock
   double seconds_since_midnight() override;

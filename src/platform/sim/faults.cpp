@@ -10,7 +10,7 @@ namespace {
 constexpr std::array<std::string_view, 33> kFailingKinds = {
     "FindWindowA",     "FindWindowExA",    "GetWindowRect",   "SetParent",
     "SetWindowPos",    "ShowWindow",       "GetWindowLongA",  "SetWindowLongA",
-    "SendMessageA",    "PostMessageA",     "keybd_event",     "SetForegroundWindow",
+    "SendMessageTimeoutA", "PostMessageA",     "keybd_event",     "SetForegroundWindow",
     "RegOpenKeyExA",   "RegQueryValueExA", "RegCloseKey",     "OpenClipboard",
     "CloseClipboard",  "EmptyClipboard",   "GetClipboardData", "GlobalAlloc",
     "GlobalLock",      "SetClipboardData", "AppendFile",      "WriteFile",

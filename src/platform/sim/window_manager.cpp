@@ -251,18 +251,29 @@ std::int32_t SimWindowManager::set_window_long(Hwnd window, int index, std::int3
   return previous;
 }
 
-std::intptr_t SimWindowManager::send_message(Hwnd window, std::uint32_t message,
-                                             std::uintptr_t wparam, std::intptr_t lparam) {
+std::optional<std::intptr_t> SimWindowManager::send_message_timeout(Hwnd window,
+                                                                    std::uint32_t message,
+                                                                    std::uintptr_t wparam,
+                                                                    std::intptr_t lparam,
+                                                                    std::uint32_t timeout_ms) {
   // Recorded first, so that calls the handler makes follow the send in the log.
-  const std::size_t at = log_.add({Area::kWindows, "SendMessageA", window,
+  const std::size_t at = log_.add({Area::kWindows, "SendMessageTimeoutA", window,
                                    {Dec(window), Hex(message), Hex(wparam),
-                                    Hex(static_cast<std::uint64_t>(lparam))},
-                                   "0"});
-  std::intptr_t result = 0;
-  if (window != 0 && !faulted("SendMessageA") && live(window) != nullptr) {
-    result = deliver(window, Message{message, wparam, lparam, false, false});
+                                    Hex(static_cast<std::uint64_t>(lparam)), Dec(timeout_ms)},
+                                   "none"});
+  std::optional<std::intptr_t> result;
+  if (window != 0 && !faulted("SendMessageTimeoutA")) {
+    if (const Node* node = live(window)) {
+      const Message sent{message, wparam, lparam, false, false};
+      if (hung(node->info.process)) {
+        sent_while_hung_.emplace_back(window, sent);
+        if (waiter_) waiter_(timeout_ms);
+      } else {
+        result = deliver(window, sent);
+      }
+    }
   }
-  log_.set_result(at, Dec(result));
+  log_.set_result(at, result ? Dec(*result) : "none");
   return result;
 }
 
@@ -327,7 +338,7 @@ void SimWindowManager::deliver_posted(bool include_host) {
   for (auto& [window, message] : batch) {
     const Node* node = live(window);
     if (node == nullptr) continue;  // a message to a destroyed window is dropped
-    if (!include_host && node->info.process == kHostProcess) {
+    if ((!include_host && node->info.process == kHostProcess) || hung(node->info.process)) {
       kept.emplace_back(window, message);
       continue;
     }
@@ -339,6 +350,31 @@ void SimWindowManager::deliver_posted(bool include_host) {
 }
 
 // ---- The test's side ----
+
+void SimWindowManager::set_hung(int process, bool is_hung) {
+  hung_[process] = is_hung;
+  if (is_hung) return;
+  std::vector<std::pair<Hwnd, Message>> late;
+  for (auto it = sent_while_hung_.begin(); it != sent_while_hung_.end();) {
+    const Node* node = live(it->first);
+    if (node == nullptr || node->info.process == process) {
+      if (node != nullptr) late.push_back(*it);
+      it = sent_while_hung_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& [window, message] : late) deliver(window, message);
+}
+
+bool SimWindowManager::hung(int process) const {
+  const auto it = hung_.find(process);
+  return it != hung_.end() && it->second;
+}
+
+void SimWindowManager::set_waiter(std::function<void(std::uint32_t)> waiter) {
+  waiter_ = std::move(waiter);
+}
 
 Hwnd SimWindowManager::create(const WindowSpec& spec) {
   const Hwnd parent = spec.parent == kDesktopWindow ? 0 : spec.parent;

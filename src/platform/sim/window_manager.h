@@ -21,10 +21,16 @@
 //   window made top-level again keeps those numbers as screen coordinates).
 // - Visibility is the style word's WS_VISIBLE bit: ShowWindow and SetWindowLongA both
 //   change it. ShowWindow answers whether the window was visible before.
-// - SendMessageA delivers at once and returns the handler's result. PostMessageA
-//   queues; the queue is delivered by deliver_posted(), which the clock calls whenever
-//   virtual time passes (windows of other processes) and when the thread pumps its
-//   messages (every window, the front end's own included).
+// - SendMessageTimeoutA delivers at once and returns the handler's result, unless
+//   the window's process is hung (set_hung): then the call waits its whole timeout
+//   on the virtual clock (as sleep does: other processes go on, no timer ticks),
+//   answers nullopt, and the message waits until the process is no longer hung.
+//   Windows returns at once for a thread it already counts as hung; waiting every
+//   time is the worse case, and the one that a core must survive.
+// - PostMessageA queues; the queue is delivered by deliver_posted(), which the clock
+//   calls whenever virtual time passes (windows of other processes) and when the
+//   thread pumps its messages (every window, the front end's own included); a hung
+//   process's messages stay queued.
 // - A message without a handler, or one that the handler leaves to the default
 //   (nullopt), gets DefWindowProc's treatment: WM_CLOSE destroys the window.
 // - keybd_event changes the system-wide key state; each delivered message notes
@@ -126,8 +132,9 @@ class SimWindowManager final : public WindowManager {
   bool show_window(Hwnd window, int show_command) override;
   std::int32_t get_window_long(Hwnd window, int index) override;
   std::int32_t set_window_long(Hwnd window, int index, std::int32_t value) override;
-  std::intptr_t send_message(Hwnd window, std::uint32_t message, std::uintptr_t wparam,
-                             std::intptr_t lparam) override;
+  std::optional<std::intptr_t> send_message_timeout(Hwnd window, std::uint32_t message,
+                                                    std::uintptr_t wparam, std::intptr_t lparam,
+                                                    std::uint32_t timeout_ms) override;
   bool post_message(Hwnd window, std::uint32_t message, std::uintptr_t wparam,
                     std::intptr_t lparam) override;
   void keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags,
@@ -158,6 +165,14 @@ class SimWindowManager final : public WindowManager {
   void move(Hwnd window, const Rect& relative);
   void move_on_screen(Hwnd window, const Rect& screen);
   void set_screen_size(std::int32_t width, std::int32_t height);
+  // A hung process handles no message: sent ones time out, posted ones wait. When it
+  // is no longer hung, what was sent to it meanwhile is handled at once, in order,
+  // and the posted ones with the next delivery.
+  void set_hung(int process, bool hung);
+  bool hung(int process) const;
+  // How a timed-out send lets virtual time pass; the clock installs it. Without one
+  // no time passes.
+  void set_waiter(std::function<void(std::uint32_t milliseconds)> waiter);
 
   // The record of a window, destroyed ones included; nullptr for a handle never given.
   const Window* find(Hwnd window) const;
@@ -212,6 +227,9 @@ class SimWindowManager final : public WindowManager {
   Rect screen_{0, 0, 800, 600};
   std::map<std::uint8_t, bool> keys_;
   std::vector<std::pair<Hwnd, Message>> posted_;
+  std::map<int, bool> hung_;
+  std::vector<std::pair<Hwnd, Message>> sent_while_hung_;
+  std::function<void(std::uint32_t)> waiter_;
   std::vector<std::pair<Hwnd, Message>> journal_;
 };
 

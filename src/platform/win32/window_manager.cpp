@@ -11,6 +11,7 @@ static_assert(kWsDlgFrame == WS_DLGFRAME);
 static_assert(kSwpNoActivate == SWP_NOACTIVATE);
 static_assert(kSwHide == SW_HIDE);
 static_assert(kSwShow == SW_SHOW);
+static_assert(kWmNull == WM_NULL);
 static_assert(kWmClose == WM_CLOSE);
 static_assert(kWmKeyDown == WM_KEYDOWN);
 static_assert(kWmKeyUp == WM_KEYUP);
@@ -74,10 +75,16 @@ class Win32WindowManager final : public WindowManager {
     return ::SetWindowLongA(ToHwnd(window), index, value);
   }
 
-  std::intptr_t send_message(Hwnd window, std::uint32_t message, std::uintptr_t wparam,
-                             std::intptr_t lparam) override {
-    if (window == 0) return 0;
-    return ::SendMessageA(ToHwnd(window), message, wparam, lparam);
+  std::optional<std::intptr_t> send_message_timeout(Hwnd window, std::uint32_t message,
+                                                    std::uintptr_t wparam, std::intptr_t lparam,
+                                                    std::uint32_t timeout_ms) override {
+    if (window == 0) return std::nullopt;
+    DWORD_PTR result = 0;
+    if (::SendMessageTimeoutA(ToHwnd(window), message, wparam, lparam,
+                              SMTO_NORMAL | SMTO_ABORTIFHUNG, timeout_ms, &result) == 0) {
+      return std::nullopt;
+    }
+    return static_cast<std::intptr_t>(result);
   }
 
   bool post_message(Hwnd window, std::uint32_t message, std::uintptr_t wparam,

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/log.h"
+#include "earth/window_calls.h"
 #include "earth_fixture.h"
 
 namespace kestavo::earth {
@@ -115,7 +117,9 @@ TEST_F(CloseTest, WithoutPlacesTreeNothingIsCutButTheClipboardIsStillSaved) {
   CloseGoogleEarth(ctx);
   EXPECT_LINES(desktop.log().lines(),
                sim::Concat({kSaveClipboard, {FindLine(ge.left_panel(), "Places", 0)},
-                            ReleaseSequence(ge.main_window(), Rect{40, 30, 680, 510})}));
+                            {SendLine(ge.main_window(), kWmNull, 0, 0)},
+                            ReleaseSequence(ge.main_window(), Rect{40, 30, 680, 510})}))
+      << "nothing to cut: a WM_NULL asks whether Google Earth answers";
   EXPECT_EQ(state.SavedClipboard, "user's text");
   EXPECT_EQ(desktop.clipboard().text(), "user's text");
 }
@@ -165,8 +169,8 @@ TEST_F(CloseTest, LostMessagesOrALostControlDownLeaveControlUp) {
     bool persistent;
   };
   const Row rows[] = {
-      {"every key message lost", "SendMessageA", 1, true},
-      {"X down lost", "SendMessageA", 3, false},
+      {"every key message lost", "SendMessageTimeoutA", 1, true},
+      {"X down lost", "SendMessageTimeoutA", 3, false},
       {"Control down lost", "keybd_event", 1, false},
   };
   for (const Row& row : rows) {
@@ -202,6 +206,51 @@ TEST_F(CloseTest, ClosingAGoogleEarthThatHasGoneOrClosingTwiceIsHarmless) {
   // The second close saves what the first one cut: only the watchdog's restore in
   // between keeps the user's text.
   EXPECT_EQ(state.SavedClipboard, link);
+}
+
+TEST_F(CloseTest, AHungGoogleEarthIsOnlyAskedToCloseAndNothingWaitsForIt) {
+  struct Row {
+    const char* name;
+    bool places_tree;
+  };
+  for (const Row row : {Row{"with a Places tree", true}, Row{"without one", false}}) {
+    sim::Desktop d;
+    sim::EarthInstallation earth(d);
+    earth.options().places_tree = row.places_tree;
+    Platform p = d.platform();
+    SharedState s;
+    TimerForm f;
+    Context c{p, s, f};
+    d.processes().start("\"" + std::string(sim::kEarthProgramPath) + "\" \"n.kml\"", kSwHide);
+    d.advance(sim::kEarthBuildDelayMs);
+    sim::ScriptedEarth& ge = earth.last();
+    s.EarthMainWindow = ge.main_window();
+    s.LeftPanelWindow = ge.left_panel();
+    s.ShowGps = kTrue;
+    d.log().clear();
+    d.windows().set_hung(ge.pid(), true);
+
+    const std::int64_t start = d.clock().elapsed_ms();
+    CloseGoogleEarth(c);
+    EXPECT_EQ(d.clock().elapsed_ms() - start, kSendTimeoutMs) << row.name;
+    EXPECT_EQ(d.log().count("SendMessageTimeoutA"), 1u) << row.name;
+    for (const char* call : {"ShowWindow", "SetParent", "SetWindowLongA", "SetWindowPos"}) {
+      EXPECT_EQ(d.log().count(call), 0u) << row.name << ": " << call << " would wait";
+    }
+    EXPECT_EQ(d.log().lines({"PostMessageA"}),
+              (Lines{"PostMessageA(" + Dec(ge.main_window()) + ", 0x10, 0, 0) = 1"}))
+        << row.name;
+    EXPECT_FALSE(d.windows().key_down(kVkControl)) << row.name;
+    EXPECT_EQ(s.ShowGps, kFalse) << row.name;
+    EXPECT_NE(d.files().contents(kLogPath).value_or("").find("no answer from Google Earth: close, "),
+              std::string::npos)
+        << row.name;
+
+    // Once it answers again it handles the close.
+    d.windows().set_hung(ge.pid(), false);
+    d.advance(100);
+    EXPECT_FALSE(ge.running()) << row.name;
+  }
 }
 
 TEST_F(CloseTest, AGoogleEarthThatIgnoresWmCloseStaysHidden) {

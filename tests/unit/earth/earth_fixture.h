@@ -31,8 +31,8 @@ inline std::string FindLine(Hwnd parent, const std::string& name, Hwnd found) {
 }
 inline std::string SendLine(Hwnd window, std::uint32_t message, std::uint64_t wparam,
                             std::uint64_t lparam) {
-  return "SendMessageA(" + sim::Dec(window) + ", " + sim::Hex(message) + ", " + sim::Hex(wparam) +
-         ", " + sim::Hex(lparam) + ") = 0";
+  return "SendMessageTimeoutA(" + sim::Dec(window) + ", " + sim::Hex(message) + ", " +
+         sim::Hex(wparam) + ", " + sim::Hex(lparam) + ", 1000) = 0";
 }
 inline Lines ClickLines(Hwnd window, std::uint64_t point) {
   return {SendLine(window, kWmLButtonDown, 0, point), SendLine(window, kWmLButtonUp, 0, point)};

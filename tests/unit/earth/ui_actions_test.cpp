@@ -162,7 +162,7 @@ TEST_F(UiActionsTest, AFailingLogWriteEndsTheActionBeforeItsSteps) {
   sim::ScriptedEarth& ge = StartEmbedded();
   desktop.faults().fail("AppendFile", 1);
   EXPECT_THROW(PerformEarthAction(ctx, EarthAction::DirectionsGo), Failure);
-  EXPECT_EQ(desktop.log().count("SendMessageA"), 0u);
+  EXPECT_EQ(desktop.log().count("SendMessageTimeoutA"), 0u);
   EXPECT_EQ(state.RouteShown, kFalse);
   EXPECT_EQ(state.ClearButtonWindow, ge.clear_button()) << "the lookups ran";
 }
@@ -206,7 +206,7 @@ TEST_F(UiActionsTest, GpsLinkOffCutsTheLastEntryWithoutWritingTheClipboardFirst)
 
   PerformEarthAction(ctx, EarthAction::GpsLinkInPlaces);
 
-  EXPECT_LINES(desktop.log().lines({"GlobalAlloc", "SendMessageA", "keybd_event"}),
+  EXPECT_LINES(desktop.log().lines({"GlobalAlloc", "SendMessageTimeoutA", "keybd_event"}),
                sim::Concat({KeyLines(ge.places_viewport(), kVkHome),
                             ClickLines(ge.places_viewport(), kRowTop),
                             KeyLines(ge.places_viewport(), kVkEnd), {kControlDown},
@@ -260,7 +260,7 @@ TEST_F(UiActionsTest, TypingRunsTheTabActionThenOneKeyPerCharacter) {
   sim::ScriptedEarth& ge = StartEmbedded();
   TypeIntoEarthField(ctx, 1, "a.b-c");
   const Hwnd edit = ge.fly_to_edit();
-  EXPECT_LINES(desktop.log().lines({"SendMessageA"}),
+  EXPECT_LINES(desktop.log().lines({"SendMessageTimeoutA"}),
                sim::Concat({ClickLines(ge.search_tab(), kCorner), KeyLines(edit, 0x41),
                             KeyLines(edit, 190), KeyLines(edit, 0x42), KeyLines(edit, 109),
                             KeyLines(edit, 0x43)}));
@@ -281,7 +281,7 @@ TEST_F(UiActionsTest, TheFieldChoosesEditAndTab) {
   for (const Row& row : rows) {
     ForgetCalls();
     TypeIntoEarthField(ctx, row.field, "7");
-    EXPECT_LINES(desktop.log().lines({"SendMessageA"}),
+    EXPECT_LINES(desktop.log().lines({"SendMessageTimeoutA"}),
                  sim::Concat({ClickLines(ge.search_tab(), row.tab_point), KeyLines(row.edit, '7')}))
         << "field " << row.field;
   }
@@ -317,7 +317,7 @@ TEST_F(UiActionsTest, EveryByteIsTypedAsItsUpperCaseCode) {
       const Lines key = KeyLines(ge.dir_to_edit(), code);
       expected.insert(expected.end(), key.begin(), key.end());
     }
-    EXPECT_LINES(desktop.log().lines({"SendMessageA"}), expected) << row.name;
+    EXPECT_LINES(desktop.log().lines({"SendMessageTimeoutA"}), expected) << row.name;
   }
 }
 
@@ -355,7 +355,7 @@ TEST_F(UiActionsTest, AFieldWithoutEditGetsTheTabActionOnly) {
   installation.options().search_panel = false;
   StartEmbedded();
   TypeIntoEarthField(ctx, 2, std::string(40000, 'x'));  // no overflow: nothing to type into
-  EXPECT_EQ(desktop.log().count("SendMessageA"), 0u);
+  EXPECT_EQ(desktop.log().count("SendMessageTimeoutA"), 0u);
   EXPECT_LINES(LogLines(), (Lines{"CMD: " + Dec(state.PlacesViewportWindow) + ",0,0,0,0"}));
 }
 
@@ -363,7 +363,7 @@ TEST_F(UiActionsTest, AFailingTabActionTypesNothing) {
   StartEmbedded();
   desktop.faults().fail("AppendFile", 1);
   EXPECT_THROW(TypeIntoEarthField(ctx, 1, "abc"), Failure);
-  EXPECT_EQ(desktop.log().count("SendMessageA"), 0u);
+  EXPECT_EQ(desktop.log().count("SendMessageTimeoutA"), 0u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "platform/failure.h"
 #include "platform/sim/desktop.h"
 #include "platform/sim/testing.h"
@@ -27,25 +28,32 @@ TEST(WindowCallsTest, ClickPointsPackYAboveX) {
 TEST(WindowCallsTest, NoCallReachesWindowZero) {
   struct Row {
     const char* name;
-    std::function<void(WindowManager&, Hwnd)> call;
+    std::function<void(EarthSends&, Hwnd)> call;
     std::size_t calls;  // for a real target
   };
   const std::vector<Row> rows = {
-      {"SendTo", [](WindowManager& w, Hwnd t) { SendTo(w, t, kWmKeyDown, 0x24, 0); }, 1},
-      {"PostTo", [](WindowManager& w, Hwnd t) { PostTo(w, t, kWmClose, 0, 0); }, 1},
-      {"Show", [](WindowManager& w, Hwnd t) { Show(w, t, kSwShow); }, 1},
-      {"Place", [](WindowManager& w, Hwnd t) { Place(w, t, 0, 0, 0, 10, 10, kSwpNoActivate); }, 1},
-      {"Reparent", [](WindowManager& w, Hwnd t) { Reparent(w, t, 0); }, 1},
-      {"BringToFront", [](WindowManager& w, Hwnd t) { BringToFront(w, t); }, 1},
-      {"Click", [](WindowManager& w, Hwnd t) { Click(w, t, ClickPoint(2, 2)); }, 2},
-      {"Key", [](WindowManager& w, Hwnd t) { Key(w, t, 0x0D); }, 2},
+      {"SendTo", [](EarthSends& e, Hwnd t) { SendTo(e, t, kWmKeyDown, 0x24, 0); }, 1},
+      {"PostTo", [](EarthSends& e, Hwnd t) { PostTo(e.windows(), t, kWmClose, 0, 0); }, 1},
+      {"Show", [](EarthSends& e, Hwnd t) { Show(e.windows(), t, kSwShow); }, 1},
+      {"Place",
+       [](EarthSends& e, Hwnd t) { Place(e.windows(), t, 0, 0, 0, 10, 10, kSwpNoActivate); }, 1},
+      {"Reparent", [](EarthSends& e, Hwnd t) { Reparent(e.windows(), t, 0); }, 1},
+      {"BringToFront", [](EarthSends& e, Hwnd t) { BringToFront(e.windows(), t); }, 1},
+      {"Click", [](EarthSends& e, Hwnd t) { Click(e, t, ClickPoint(2, 2)); }, 2},
+      {"Key", [](EarthSends& e, Hwnd t) { Key(e, t, 0x0D); }, 2},
   };
   for (const Row& row : rows) {
     sim::Desktop d;
+    Platform p = d.platform();
+    SharedState s;
+    TimerForm f;
+    Context c{p, s, f};
+    EarthSends sends(c, "test");
     const Hwnd window = d.windows().create(sim::WindowSpec{});
-    row.call(d.windows(), 0);
+    row.call(sends, 0);
     EXPECT_EQ(d.log().size(), 0u) << row.name << " made a call on window 0";
-    row.call(d.windows(), window);
+    EXPECT_EQ(sends.skipped(), 0u) << row.name << ": nothing to send to is nothing skipped";
+    row.call(sends, window);
     EXPECT_EQ(d.log().lines_on(window).size(), row.calls) << row.name;
     EXPECT_EQ(d.log().size(), row.calls) << row.name;
   }
@@ -53,15 +61,91 @@ TEST(WindowCallsTest, NoCallReachesWindowZero) {
 
 TEST(WindowCallsTest, ClickAndKeySendDownThenUpWithTheSameArgument) {
   sim::Desktop d;
+  Platform p = d.platform();
+  SharedState s;
+  TimerForm f;
+  Context c{p, s, f};
   const Hwnd w = d.windows().create(sim::WindowSpec{});
-  Click(d.windows(), w, ClickPoint(192, 10));
-  Key(d.windows(), w, 0xBE);
+  {
+    EarthSends sends(c, "test");
+    Click(sends, w, ClickPoint(192, 10));
+    Key(sends, w, 0xBE);
+  }
   const std::string h = std::to_string(w);
   EXPECT_LINES(d.log().lines(),
-               (Lines{"SendMessageA(" + h + ", 0x201, 0, 0xa00c0) = 0",
-                      "SendMessageA(" + h + ", 0x202, 0, 0xa00c0) = 0",
-                      "SendMessageA(" + h + ", 0x100, 0xbe, 0) = 0",
-                      "SendMessageA(" + h + ", 0x101, 0xbe, 0) = 0"}));
+               (Lines{"SendMessageTimeoutA(" + h + ", 0x201, 0, 0xa00c0, 1000) = 0",
+                      "SendMessageTimeoutA(" + h + ", 0x202, 0, 0xa00c0, 1000) = 0",
+                      "SendMessageTimeoutA(" + h + ", 0x100, 0xbe, 0, 1000) = 0",
+                      "SendMessageTimeoutA(" + h + ", 0x101, 0xbe, 0, 1000) = 0"}));
+  EXPECT_FALSE(d.files().exists(kLogPath)) << "all answered: no log line";
+}
+
+// Google Earth's widgets belong to its own process; this one stops answering.
+class HungEarthTest : public ::testing::Test {
+ protected:
+  static constexpr int kEarth = 7;
+  HungEarthTest() {
+    sim::WindowSpec spec;
+    spec.process = kEarth;
+    edit = d.windows().create(spec);
+    button = d.windows().create(spec);
+  }
+  std::string Log() { return d.files().contents(kLogPath).value_or(""); }
+
+  sim::Desktop d;
+  Platform p = d.platform();
+  SharedState s;
+  TimerForm f;
+  Context c{p, s, f};
+  Hwnd edit = 0;
+  Hwnd button = 0;
+};
+
+TEST_F(HungEarthTest, TheFirstUnansweredSendEndsTheActionsSendingWithOneLogLine) {
+  d.windows().set_hung(kEarth, true);
+  const std::int64_t start = d.clock().elapsed_ms();
+  {
+    EarthSends command(c, "ge_flyto");
+    {
+      EarthSends action(c, "action 1");
+      Click(action, button, ClickPoint(2, 2));
+    }
+    EXPECT_EQ(Log(), "") << "an inner scope writes no line";
+    EarthSends typing(c, "typing into field 1");
+    {
+      HeldControlKey control(d.windows());
+      for (int i = 0; i < 10; ++i) Key(typing, edit, 0x41);
+    }
+    EXPECT_EQ(command.skipped(), 22u);
+    EXPECT_EQ(Log(), "") << "the line comes when the command is over";
+  }
+  EXPECT_EQ(d.clock().elapsed_ms() - start, kSendTimeoutMs) << "one bound for the command";
+  EXPECT_EQ(d.log().count("SendMessageTimeoutA"), 1u) << "the rest were not even tried";
+  EXPECT_FALSE(d.windows().key_down(kVkControl)) << "Control is released all the same";
+  EXPECT_EQ(d.log().count("keybd_event"), 2u);
+  EXPECT_EQ(Log(), "no answer from Google Earth: ge_flyto, 22 messages skipped\r\n");
+
+  d.windows().set_hung(kEarth, false);
+  {
+    EarthSends sends(c, "action 1");
+    Click(sends, button, ClickPoint(2, 2));
+    EXPECT_EQ(sends.skipped(), 0u) << "a new action tries again";
+  }
+  EXPECT_EQ(d.log().count("SendMessageTimeoutA"), 3u);
+}
+
+TEST_F(HungEarthTest, AnUnwritableLogLosesTheLineButNotTheAction) {
+  d.windows().set_hung(kEarth, true);
+  d.files().put(kLogPath, "earlier\r\n");
+  d.files().lock(kLogPath);
+  bool done = false;
+  {
+    EarthSends sends(c, "close");
+    Key(sends, edit, 0x58);
+    done = true;
+  }
+  EXPECT_TRUE(done);
+  EXPECT_EQ(Log(), "earlier\r\n");
 }
 
 TEST(WindowCallsTest, HeldControlKeyIsReleasedHoweverTheScopeEnds) {

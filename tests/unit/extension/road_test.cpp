@@ -2,6 +2,7 @@
 // skin's buttons, leave and return, close, and release.
 #include <gtest/gtest.h>
 
+#include "earth/window_calls.h"
 #include "timers/watchdog.h"
 #include "unit/extension/road_fixture.h"
 
@@ -99,6 +100,44 @@ TEST_F(RoadTest, FromStartToRelease) {
                        "unloaded timers (END)\r\nerr=0 \r\n"))
       << log;
   EXPECT_FALSE(desktop.clock().form_exists());
+}
+
+TEST_F(RoadTest, AHungGoogleEarthCostsEachCommandOneBoundAtMost) {
+  StartAndEmbed();
+  desktop.windows().set_hung(Earth().pid(), true);
+  const char* commands[] = {"ge_flyto;Paris", "ge_getdirections;gps position;Berlin",
+                            "ge_fulltour",    "ge_togglegps",
+                            "ge_stop",        "ge_togglegps"};
+  for (const char* command : commands) {
+    const std::int64_t start = desktop.clock().elapsed_ms();
+    EXPECT_EQ(Run(command), 2) << command;
+    EXPECT_LE(desktop.clock().elapsed_ms() - start, earth::kSendTimeoutMs) << command;
+    const std::int64_t label_start = desktop.clock().elapsed_ms();
+    EXPECT_EQ(extension.ReturnLabel("ge_tilt", ""), "45") << command;
+    EXPECT_EQ(desktop.clock().elapsed_ms(), label_start) << command << ": labels never wait";
+    EXPECT_FALSE(desktop.windows().key_down(kVkControl)) << command;
+    desktop.advance(500);  // the timers go on between the commands
+  }
+  EXPECT_EQ(desktop.clipboard().text(), "the user's clipboard");
+  for (const char* command : {"ge_flyto", "ge_getdirections", "ge_fulltour", "ge_togglegps"}) {
+    EXPECT_TRUE(Has(Log(), std::string("no answer from Google Earth: ") + command + ", "))
+        << command << "\n" << Log();
+  }
+
+  // Google Earth answers again: the next command works.
+  desktop.windows().set_hung(Earth().pid(), false);
+  desktop.advance(100);
+  EXPECT_EQ(Run("ge_flyto;Rome"), 2);
+  EXPECT_EQ(Earth().edit_text(Earth().fly_to_edit()), "ROME");
+
+  // Hung again at the close: the close is not held up either.
+  desktop.windows().set_hung(Earth().pid(), true);
+  const std::int64_t start = desktop.clock().elapsed_ms();
+  EXPECT_EQ(Run("ge_close"), 3);
+  EXPECT_EQ(cmd, "EXIT");
+  EXPECT_LE(desktop.clock().elapsed_ms() - start, earth::kSendTimeoutMs);
+  EXPECT_FALSE(desktop.windows().key_down(kVkControl));
+  EXPECT_TRUE(Has(Log(), "no answer from Google Earth: ge_close, ")) << Log();
 }
 
 }  // namespace

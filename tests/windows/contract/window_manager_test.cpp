@@ -81,7 +81,7 @@ TEST_P(WindowsContract, CallsOnZeroTargetDoNothingAndFail) {
   EXPECT_FALSE(wm().show_window(0, kSwHide));
   EXPECT_EQ(wm().get_window_long(0, kGwlStyle), 0);
   EXPECT_EQ(wm().set_window_long(0, kGwlStyle, 0), 0);
-  EXPECT_EQ(wm().send_message(0, kTestMessage, 1, 2), 0);
+  EXPECT_EQ(wm().send_message_timeout(0, kTestMessage, 1, 2, 1000), std::nullopt);
   // PostMessage(NULL) would post to this thread's queue and succeed.
   EXPECT_FALSE(wm().post_message(0, kTestMessage, 1, 2));
   EXPECT_FALSE(wm().set_foreground_window(0));
@@ -116,7 +116,9 @@ TEST_P(WindowsContract, ReparentingKeepsTheRelativePositionAndMovesTheLookups) {
 
 TEST_P(WindowsContract, GetWindowRectOfAGoneWindowFails) {
   const Hwnd w = top("Short Lived");
-  wm().send_message(w, kWmClose, 0, 0);
+  EXPECT_EQ(wm().send_message_timeout(w, kWmClose, 0, 0, 1000), 0);
+  EXPECT_EQ(wm().send_message_timeout(w, kTestMessage, 0, 0, 1000), std::nullopt)
+      << "no window, no answer";
   Rect rect{1, 2, 3, 4};
   EXPECT_FALSE(wm().get_window_rect(w, rect));
   EXPECT_EQ(rect, (Rect{1, 2, 3, 4}));
@@ -147,7 +149,7 @@ TEST_P(WindowsContract, StyleBitsAndVisibility) {
 
 TEST_P(WindowsContract, SendAnswersAtOncePostWaitsForThePump) {
   const Hwnd w = top("Receiver");
-  EXPECT_EQ(wm().send_message(w, kTestMessage, 3, 4), 10);
+  EXPECT_EQ(wm().send_message_timeout(w, kTestMessage, 3, 4, 1000), 10);
   EXPECT_EQ(desktop().messages(w), (std::vector<ReceivedMessage>{{kTestMessage, 3, 4}}));
 
   EXPECT_TRUE(wm().post_message(w, kTestMessage + 1, 5, 6));

@@ -195,9 +195,9 @@ TEST(ProcessesTest, AProgramSeesTheWholeDesktop) {
   desktop.processes().start("ge.exe", kSwHide);
   const Hwnd viewport = desktop.windows().find_window("QWidget", "qt_viewport");
   desktop.clipboard().put_text("<kml/>");
-  desktop.windows().send_message(viewport, kWmKeyDown, 0x56, 0);
+  desktop.windows().send_message_timeout(viewport, kWmKeyDown, 0x56, 0, 1000);
   desktop.windows().keybd_event(kVkControl, 0, 0, 0);
-  desktop.windows().send_message(viewport, kWmKeyDown, 0x56, 0);
+  desktop.windows().send_message_timeout(viewport, kWmKeyDown, 0x56, 0, 1000);
   EXPECT_EQ(earth->pasted, std::vector<std::string>{"<kml/>"}) << "only with Ctrl down";
 
   CallLog log;
@@ -209,7 +209,7 @@ TEST(ProcessesTest, AProgramSeesTheWholeDesktop) {
   alone.start("ge.exe", kSwHide);
   const Hwnd lonely = windows.find_window("QWidget", "qt_viewport");
   windows.keybd_event(kVkControl, 0, 0, 0);
-  EXPECT_THROW(windows.send_message(lonely, kWmKeyDown, 0x56, 0), std::logic_error)
+  EXPECT_THROW(windows.send_message_timeout(lonely, kWmKeyDown, 0x56, 0, 1000), std::logic_error)
       << "no desktop to reach";
 }
 

@@ -43,7 +43,7 @@ class ScriptedEarthTest : public ::testing::Test {
     return ge;
   }
   void Send(Hwnd window, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
-    desktop.windows().send_message(window, message, wparam, lparam);
+    desktop.windows().send_message_timeout(window, message, wparam, lparam, 1000);
   }
   void Key(Hwnd window, std::uintptr_t key) {
     Send(window, kWmKeyDown, key, 0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/desktop.h"
 #include "platform/sim/testing.h"
 
 namespace kestavo::sim {
@@ -111,7 +112,7 @@ TEST_F(WindowsTest, ZeroParentAndZeroTargetAreRecordedButTouchNothing) {
   EXPECT_FALSE(windows.show_window(0, kSwShow));
   EXPECT_EQ(windows.get_window_long(0, kGwlStyle), 0);
   EXPECT_EQ(windows.set_window_long(0, kGwlStyle, 1), 0);
-  EXPECT_EQ(windows.send_message(0, kWmClose, 0, 0), 0);
+  EXPECT_EQ(windows.send_message_timeout(0, kWmClose, 0, 0, 1000), std::nullopt);
   EXPECT_FALSE(windows.post_message(0, kWmClose, 0, 0));
   EXPECT_FALSE(windows.set_foreground_window(0));
   windows.deliver_posted(true);
@@ -127,7 +128,7 @@ TEST_F(WindowsTest, ZeroParentAndZeroTargetAreRecordedButTouchNothing) {
                                 "ShowWindow(0, 5) = 0",
                                 "GetWindowLongA(0, -16) = 0",
                                 "SetWindowLongA(0, -16, 0x1) = 0",
-                                "SendMessageA(0, 0x10, 0, 0) = 0",
+                                "SendMessageTimeoutA(0, 0x10, 0, 0, 1000) = none",
                                 "PostMessageA(0, 0x10, 0, 0) = 0",
                                 "SetForegroundWindow(0) = 0",
                             }));
@@ -227,22 +228,22 @@ TEST_F(WindowsTest, SentMessagesReachTheHandlerAtOnceWithTheCtrlState) {
     seen.push_back(m.text());
     return m.message == kWmKeyDown ? 7 : 0;
   });
-  EXPECT_EQ(windows.send_message(places, kWmKeyDown, kVkEnd, 0), 7);
+  EXPECT_EQ(windows.send_message_timeout(places, kWmKeyDown, kVkEnd, 0, 1000), 7);
   windows.keybd_event(kVkControl, 0, 0, 0);
   EXPECT_TRUE(windows.key_down(kVkControl));
-  EXPECT_EQ(windows.send_message(places, kWmKeyDown, 0x58, 0), 7);
+  EXPECT_EQ(windows.send_message_timeout(places, kWmKeyDown, 0x58, 0, 1000), 7);
   windows.keybd_event(kVkControl, 0, kKeyEventFKeyUp, 0);
   EXPECT_FALSE(windows.key_down(kVkControl));
-  EXPECT_EQ(windows.send_message(places, kWmKeyUp, 0x58, 0), 0);
+  EXPECT_EQ(windows.send_message_timeout(places, kWmKeyUp, 0x58, 0, 1000), 0);
   EXPECT_EQ(seen, (std::vector<std::string>{"0x100(0x23, 0)", "0x100(0x58, 0) ctrl",
                                             "0x101(0x58, 0)"}));
   EXPECT_EQ(windows.messages(places).size(), 3u);
   EXPECT_LINES(log.lines(), (std::vector<std::string>{
-                                "SendMessageA(1001, 0x100, 0x23, 0) = 7",
+                                "SendMessageTimeoutA(1001, 0x100, 0x23, 0, 1000) = 7",
                                 "keybd_event(0x11, 0, 0, 0)",
-                                "SendMessageA(1001, 0x100, 0x58, 0) = 7",
+                                "SendMessageTimeoutA(1001, 0x100, 0x58, 0, 1000) = 7",
                                 "keybd_event(0x11, 0, 0x2, 0)",
-                                "SendMessageA(1001, 0x101, 0x58, 0) = 0",
+                                "SendMessageTimeoutA(1001, 0x101, 0x58, 0, 1000) = 0",
                             }));
 }
 
@@ -275,7 +276,7 @@ TEST_F(WindowsTest, PostedMessagesWaitForDeliveryAndWmCloseDestroysByDefault) {
   EXPECT_FALSE(windows.exists(host));
 
   EXPECT_FALSE(windows.post_message(dialog, kWmClose, 0, 0)) << "destroyed";
-  EXPECT_EQ(windows.send_message(dialog, kWmClose, 0, 0), 0);
+  EXPECT_EQ(windows.send_message_timeout(dialog, kWmClose, 0, 0, 1000), std::nullopt);
   EXPECT_EQ(windows.find_window("QWidget", "Warning"), 0);
   const Hwnd next = top("QWidget", "Warning");
   EXPECT_GT(next, stubborn) << "handles are never reused";
@@ -305,6 +306,47 @@ qt_central_widget
   windows.destroy_windows_of(9);
   EXPECT_TRUE(windows.children(earth).empty());
   EXPECT_NE(windows.dump().find("\"Google Earth\""), std::string::npos);
+}
+
+TEST(HungProcessTest, SendsWaitTheirTimeoutAndAreHandledWhenTheProcessAnswersAgain) {
+  constexpr int kEarth = 7;
+  Desktop d;
+  SimWindowManager& w = d.windows();
+  WindowSpec spec;
+  spec.process = kEarth;
+  const Hwnd earth = w.create(spec);
+  const Hwnd own = w.create(WindowSpec{});
+  std::vector<std::string> seen;
+  w.set_handler(earth, [&](Hwnd, const Message& m) -> std::optional<std::intptr_t> {
+    seen.push_back(m.text());
+    return 5;
+  });
+  d.clock().create_form("frmTimers");
+  const Timers::Id timer = d.clock().add(100, [] {});
+  d.clock().set_enabled(timer, true);
+
+  w.set_hung(kEarth, true);
+  const std::int64_t start = d.clock().elapsed_ms();
+  EXPECT_EQ(w.send_message_timeout(earth, kWmKeyDown, 0x41, 0, 1000), std::nullopt);
+  EXPECT_EQ(d.clock().elapsed_ms() - start, 1000) << "the wait takes the whole bound";
+  EXPECT_EQ(d.clock().ticks(timer), 0) << "the thread was blocked: no tick";
+  EXPECT_TRUE(w.post_message(earth, kWmKeyUp, 0x41, 0));
+  d.advance(50);
+  EXPECT_TRUE(seen.empty()) << "a hung process handles nothing";
+  EXPECT_EQ(w.send_message_timeout(own, kWmKeyDown, 0x42, 0, 1000), 0)
+      << "only the hung process is hung";
+  EXPECT_EQ(d.clock().elapsed_ms() - start, 1050);
+
+  w.set_hung(kEarth, false);
+  EXPECT_EQ(seen, std::vector<std::string>{"0x100(0x41, 0)"}) << "the late send, at once";
+  d.advance(10);
+  EXPECT_EQ(seen, (std::vector<std::string>{"0x100(0x41, 0)", "0x101(0x41, 0) posted"}));
+  EXPECT_EQ(w.send_message_timeout(earth, kWmKeyDown, 0x43, 0, 1000), 5);
+  EXPECT_EQ(d.log().lines({"SendMessageTimeoutA"}),
+            (std::vector<std::string>{
+                "SendMessageTimeoutA(" + Dec(earth) + ", 0x100, 0x41, 0, 1000) = none",
+                "SendMessageTimeoutA(" + Dec(own) + ", 0x100, 0x42, 0, 1000) = 0",
+                "SendMessageTimeoutA(" + Dec(earth) + ", 0x100, 0x43, 0, 1000) = 5"}));
 }
 
 }  // namespace
