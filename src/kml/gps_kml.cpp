@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <span>
 #include <variant>
 
 #include "core/numbers.h"
@@ -71,10 +72,6 @@ std::string SpeedText(double speedKnots, bool metric) {
          (metric ? " Km/h" : " Mi/h");
 }
 
-void Fill(std::string& text, std::string_view placeholder, std::string_view replacement) {
-  text = ReplaceNoCase(text, placeholder, replacement);
-}
-
 }  // namespace
 
 void WriteGpsKml(Context& ctx, const std::string& kmlName) {
@@ -83,23 +80,34 @@ void WriteGpsKml(Context& ctx, const std::string& kmlName) {
     if (!s.GpsSource) return;
     const bool gps = kmlName == "GPS";
     const bool metric = s.MetricUnits != kFalse;
-    std::string text = gps ? s.GpsKmlTemplate : s.ModeKmlTemplate;
+    const std::string& templ = gps ? s.GpsKmlTemplate : s.ModeKmlTemplate;
     const std::string folder = ctx.platform.files.extension_folder();
     const Fix fix = ReadFix(*s.GpsSource, ctx.platform.locale);
 
-    if (!gps) Fill(text, "[DARKNESS]", HexByteText(s.Darkness));
-    Fill(text, "[TITLE]", kmlName);
-    Fill(text, "[GPSPATH]", folder + "\\");
-    Fill(text, "[GPSLAT]", fix.lat);
-    Fill(text, "[GPSLON]", fix.lon);
-    Fill(text, "[GPSALT]", fix.alt);
-    Fill(text, "[GPSSPD]", SpeedText(fix.speed, metric));
-    Fill(text, "[GPSHDG]", fix.hdg);
-    Fill(text, "[GPSSATS]", fix.sats);
-    Fill(text, "[GPSTILT]", DecimalText(s.Tilt));
-    Fill(text, "[GPSRANGE]", DecimalText(ZoomRangeForSpeed(s, fix.speed)));
-
-    WriteKmlFile(ctx.platform.files, folder + "\\" + kmlName + ".kml", text);
+    const std::string darkness = gps ? std::string() : HexByteText(s.Darkness);
+    // The file's path, whose first part is also the text of "[GPSPATH]".
+    std::string path;
+    path.reserve(folder.size() + 1 + kmlName.size() + 4);
+    path += folder;
+    path += '\\';
+    path += kmlName;
+    path += ".kml";
+    const std::string_view path_text = std::string_view(path).substr(0, folder.size() + 1);
+    const std::string speed = SpeedText(fix.speed, metric);
+    const std::string tilt = DecimalText(s.Tilt);
+    const std::string range = DecimalText(ZoomRangeForSpeed(s, fix.speed));
+    // In this order: a replacement that holds a later placeholder has it filled too.
+    const Fill fills[] = {
+        {"[DARKNESS]", darkness}, {"[TITLE]", kmlName},  {"[GPSPATH]", path_text},
+        {"[GPSLAT]", fix.lat},    {"[GPSLON]", fix.lon}, {"[GPSALT]", fix.alt},
+        {"[GPSSPD]", speed},      {"[GPSHDG]", fix.hdg}, {"[GPSSATS]", fix.sats},
+        {"[GPSTILT]", tilt},      {"[GPSRANGE]", range},
+    };
+    const std::span<const Fill> used = gps ? std::span<const Fill>(fills).subspan(1)
+                                           : std::span<const Fill>(fills);
+    std::string bytes;
+    FillPlaceholders(templ, used, bytes, "\r\n");
+    WriteKmlBytes(ctx.platform.files, path, bytes);
   } catch (const Failure&) {
     // Silent by contract: the next call starts afresh.
   } catch (const std::bad_alloc&) {

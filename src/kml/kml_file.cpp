@@ -9,6 +9,10 @@ void WriteKmlFile(Files& files, const std::string& path, const std::string& text
   bytes.reserve(text.size() + 2);
   bytes += text;
   bytes += "\r\n";
+  WriteKmlBytes(files, path, bytes);
+}
+
+void WriteKmlBytes(Files& files, const std::string& path, const std::string& bytes) {
   try {
     files.replace(path, bytes);
     return;

@@ -19,4 +19,8 @@ namespace kestavo::kml {
 // file as it was.
 void WriteKmlFile(Files& files, const std::string& path, const std::string& text);
 
+// WriteKmlFile for text that already ends in its CR LF, written as it is: for a
+// caller that builds the bytes in one buffer.
+void WriteKmlBytes(Files& files, const std::string& path, const std::string& bytes);
+
 }  // namespace kestavo::kml

@@ -1,0 +1,261 @@
+// Kestavo's costs through the real Windows platform, for a run under Wine: the
+// watchdog's Searching tick against its two FindWindowA calls, and the automation
+// calls through IDispatch::Invoke of Kestavo.dll against a direct call of the same
+// C++ method. Prints "name value" lines for ./kestavo bench.
+//
+//   wine kestavo_wine_timing.exe PATH\Kestavo.dll
+#include <windows.h>
+#include <objbase.h>
+#include <oleauto.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "com/automation.h"
+#include "com/com_ptr.h"
+#include "com/guids.h"
+#include "core/context.h"
+#include "extension/dv_extension.h"
+#include "platform/win32/win32_platform.h"
+#include "timers/watchdog.h"
+
+namespace kestavo::bench {
+namespace {
+
+using com::Bstr;
+using com::ComPtr;
+using com::Variant;
+
+// Wall and thread CPU time of `count` runs of `step`, in nanoseconds per run. The
+// thread's CPU time moves in steps of the system's clock tick: time enough runs.
+struct Cost {
+  double wall_ns = 0;
+  double cpu_ns = 0;
+};
+
+void Print(const char* name, const Cost& cost) {
+  std::printf("%s.wall_ns %.1f\n%s.cpu_ns %.1f\n", name, cost.wall_ns, name, cost.cpu_ns);
+}
+
+std::uint64_t ThreadCpu100ns() {
+  FILETIME created, ended, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+  auto ticks = [](const FILETIME& t) {
+    return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  return ticks(kernel) + ticks(user);
+}
+
+// Accumulates the cost of blocks of runs.
+class Meter {
+ public:
+  Meter() { QueryPerformanceFrequency(&frequency_); }
+  template <typename Step>
+  void run(long count, Step& step) {
+    LARGE_INTEGER start, end;
+    const std::uint64_t cpu_start = ThreadCpu100ns();
+    QueryPerformanceCounter(&start);
+    for (long i = 0; i < count; ++i) step();
+    QueryPerformanceCounter(&end);
+    cpu_ += ThreadCpu100ns() - cpu_start;
+    ticks_ += end.QuadPart - start.QuadPart;
+    runs_ += count;
+  }
+  Cost cost() const {
+    Cost cost;
+    const double runs = static_cast<double>(runs_);
+    cost.wall_ns = static_cast<double>(ticks_) * 1e9 / static_cast<double>(frequency_.QuadPart) / runs;
+    cost.cpu_ns = static_cast<double>(cpu_) * 100.0 / runs;
+    return cost;
+  }
+
+ private:
+  LARGE_INTEGER frequency_;
+  std::int64_t ticks_ = 0;
+  std::uint64_t cpu_ = 0;
+  long runs_ = 0;
+};
+
+// Two steps timed in alternating blocks, so that a drift of the machine (or of the
+// log file's size) falls on both alike.
+template <typename A, typename B>
+void TimePair(const char* name_a, const char* name_b, long count, A a, B b) {
+  for (long i = 0; i < count / 20 + 1; ++i) {
+    a();
+    b();
+  }
+  Meter meter_a, meter_b;
+  const long block = count / 50 + 1;
+  for (long done = 0; done < count; done += block) {
+    meter_a.run(block, a);
+    meter_b.run(block, b);
+  }
+  Print(name_a, meter_a.cost());
+  Print(name_b, meter_b.cost());
+}
+
+// The front end's form as far as ProcessCommand reads it: "Tag", empty.
+class Form final : public IDispatch {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
+      *out = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs_; }  // lives on the stack
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
+                                          DISPID* ids) override {
+    if (count != 1 || lstrcmpiW(names[0], L"Tag") != 0) return DISP_E_UNKNOWNNAME;
+    ids[0] = 1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*,
+                                   VARIANT* result, EXCEPINFO*, UINT*) override {
+    if (id != 1 || !(flags & DISPATCH_PROPERTYGET) || result == nullptr) {
+      return DISP_E_MEMBERNOTFOUND;
+    }
+    V_VT(result) = VT_BSTR;
+    V_BSTR(result) = SysAllocString(L"");
+    return S_OK;
+  }
+
+ private:
+  ULONG refs_ = 1;
+};
+
+void Watchdog(long count) {
+  win32::Win32Platform windows;
+  com::DispatchAutomation automation;
+  Platform platform = windows.platform(automation);
+  SharedState state;
+  state.EarthWindowTitle = "Google Earth";
+  TimerForm form;
+  Context ctx{platform, state, form};
+  TimePair("wine.searching", "wine.searching_floor", count, [&] { TimerGE_Timer(ctx); },
+           [] {
+             FindWindowA("QWidget", "Google Earth Plus");
+             FindWindowA("QWidget", "Google Earth");
+           });
+}
+
+HRESULT InvokeProcessCommand(IDispatch* extension, DISPID id, IDispatch* form) {
+  Bstr cmd(SysAllocString(L"ge_settilt;30"));
+  VARIANT args[2];
+  V_VT(&args[0]) = VT_DISPATCH;
+  V_DISPATCH(&args[0]) = form;
+  V_VT(&args[1]) = VT_BSTR | VT_BYREF;
+  V_BSTRREF(&args[1]) = cmd.ref();
+  DISPPARAMS params{args, nullptr, 2, 0};
+  Variant result;
+  return extension->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result.get(), nullptr,
+                           nullptr);
+}
+
+HRESULT InvokeReturnLabel(IDispatch* extension, DISPID id) {
+  Bstr label(SysAllocString(L"ge_tilt"));
+  Bstr format(SysAllocString(L""));
+  VARIANT args[2];
+  V_VT(&args[0]) = VT_BSTR | VT_BYREF;
+  V_BSTRREF(&args[0]) = format.ref();
+  V_VT(&args[1]) = VT_BSTR | VT_BYREF;
+  V_BSTRREF(&args[1]) = label.ref();
+  DISPPARAMS params{args, nullptr, 2, 0};
+  Variant result;
+  return extension->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result.get(), nullptr,
+                           nullptr);
+}
+
+DISPID Lookup(IDispatch* extension, const wchar_t* member) {
+  LPOLESTR name = const_cast<LPOLESTR>(member);
+  DISPID id = DISPID_UNKNOWN;
+  extension->GetIDsOfNames(IID_NULL, &name, 1, 0, &id);
+  return id;
+}
+
+int Automation(const char* dll_path, long count) {
+  HMODULE dll = LoadLibraryA(dll_path);
+  if (dll == nullptr) {
+    std::fprintf(stderr, "cannot load %s (%lu)\n", dll_path, GetLastError());
+    return 1;
+  }
+  using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+  auto get_class_object = reinterpret_cast<GetClassObject>(
+      reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
+  ComPtr<IClassFactory> factory;
+  ComPtr<IDispatch> extension;
+  if (get_class_object == nullptr ||
+      FAILED(get_class_object(com::kClsidDVExtension, IID_IClassFactory,
+                              reinterpret_cast<void**>(factory.put()))) ||
+      FAILED(factory->CreateInstance(nullptr, IID_IDispatch,
+                                     reinterpret_cast<void**>(extension.put())))) {
+    std::fprintf(stderr, "cannot create the extension object\n");
+    return 1;
+  }
+  Form form;
+  const DISPID process_command = Lookup(extension.get(), L"ProcessCommand");
+  const DISPID return_label = Lookup(extension.get(), L"ReturnLabel");
+  if (FAILED(InvokeProcessCommand(extension.get(), process_command, &form)) ||
+      FAILED(InvokeReturnLabel(extension.get(), return_label))) {
+    std::fprintf(stderr, "the calls fail\n");
+    return 1;
+  }
+  // The same methods called directly, on this program's own platform and record.
+  win32::Win32Platform windows;
+  com::DispatchAutomation automation;
+  Platform platform = windows.platform(automation);
+  SharedState state;
+  TimerForm timer_form;
+  DVExtension direct(Context{platform, state, timer_form});
+  const ObjectRef frm = std::make_shared<com::DispatchObject>(&form);
+  auto pc_direct = [&] {
+    std::string cmd = "ge_settilt;30";
+    direct.ProcessCommand(cmd, frm);
+  };
+  auto rl_direct = [&] {
+    const std::string text = direct.ReturnLabel("ge_tilt", "");
+    if (text.empty()) std::abort();
+  };
+  IDispatch* dispatch = extension.get();
+  TimePair("wine.pc_invoke", "wine.pc_direct", count,
+           [&] { InvokeProcessCommand(dispatch, process_command, &form); }, pc_direct);
+  TimePair("wine.pc_late", "wine.pc_direct_again", count, [&] {
+    InvokeProcessCommand(dispatch, Lookup(dispatch, L"ProcessCommand"), &form);
+  }, pc_direct);
+  TimePair("wine.rl_invoke", "wine.rl_direct", count * 100,
+           [&] { InvokeReturnLabel(dispatch, return_label); }, rl_direct);
+  TimePair("wine.rl_late", "wine.rl_direct_again", count * 100,
+           [&] { InvokeReturnLabel(dispatch, Lookup(dispatch, L"ReturnLabel")); }, rl_direct);
+  extension = ComPtr<IDispatch>();  // shutdown of the DLL's object
+  factory = ComPtr<IClassFactory>();
+  return 0;
+}
+
+}  // namespace
+}  // namespace kestavo::bench
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: kestavo_wine_timing PATH\\Kestavo.dll COUNT\n");
+    return 2;
+  }
+  const long count = std::strtol(argv[2], nullptr, 10);
+  if (FAILED(CoInitialize(nullptr))) return 1;
+  kestavo::bench::Watchdog(count * 10);
+  const int rc = kestavo::bench::Automation(argv[1], count);
+  CoUninitialize();
+  std::fflush(stdout);
+  return rc;
+}
