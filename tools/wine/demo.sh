@@ -32,7 +32,7 @@ standins_register_kestavo "$arch" "$dll" || fail "regsvr32 Kestavo.dll failed"
 cat >"$out/demo.script" <<'SCRIPT'
 @clipboard-set the user's clipboard text
 ge_start;45;120
-@until-indicator ge_running True 20000
+@until-indicator ge_running True 60000
 @window-info
 @wait 2000
 ge_settilt;60
