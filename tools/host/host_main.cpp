@@ -15,6 +15,8 @@
 //   @snapshot <marker file>               create the file and pump until it is gone
 //                                         (at most 30 s): a screenshot is taken then
 //   @release                              release the extension (its shutdown runs)
+//   @create                               create it again after a release
+//   @resources                            this process's handle, GDI and USER counts
 // Host commands that ProcessCommand returns in CMD (result 3) are carried out:
 // "LOAD;<skin>" shows that skin (the form's appwindow), "EXIT" leaves it, and any
 // other part is sent back to the extension as a command. The exit code is 0 when
@@ -22,9 +24,11 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -393,6 +397,100 @@ void GpsCheck() {
   gps->Release();
 }
 
+void CreateExtension() {
+  CLSID clsid;
+  DWORD t0 = GetTickCount();
+  HRESULT hr = CLSIDFromProgID(L"Kestavo.DVExtension", &clsid);
+  if (SUCCEEDED(hr)) {
+    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                          reinterpret_cast<void**>(&g_host->extension));
+  }
+  if (FAILED(hr)) {
+    Fail("create", "Kestavo.DVExtension " + Hex(hr));
+  } else {
+    Say("created Kestavo.DVExtension ms=%lu", GetTickCount() - t0);
+    SetTimer(g_host->main, kTimerLamps, 500, nullptr);
+  }
+}
+
+// Kernel handles of this process from the system's handle table; -1 when it cannot
+// be read. Wine answers GetProcessHandleCount with 0, but lists the handles.
+long ListedHandles() {
+  using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+  auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+  if (!query) return -1;
+  struct Entry {
+    ULONG owner;
+    BYTE type, flags;
+    USHORT value;
+    PVOID object;
+    ACCESS_MASK access;
+  };
+  constexpr ULONG kSystemHandleInformation = 16;
+  constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+  std::vector<unsigned char> buffer(1 << 16);
+  for (;;) {
+    ULONG needed = 0;
+    const LONG status = query(kSystemHandleInformation, buffer.data(),
+                              static_cast<ULONG>(buffer.size()), &needed);
+    if (status == kInfoLengthMismatch) {
+      buffer.resize(std::max<size_t>(buffer.size() * 2, needed + 4096));
+      continue;
+    }
+    if (status < 0) return -1;
+    break;
+  }
+  ULONG count = 0;
+  std::memcpy(&count, buffer.data(), sizeof count);
+  const auto* entries = reinterpret_cast<const Entry*>(buffer.data() + sizeof(ULONG_PTR));
+  long mine = 0;
+  for (ULONG i = 0; i < count; ++i) {
+    if (entries[i].owner == GetCurrentProcessId()) ++mine;
+  }
+  return mine;
+}
+
+// GDI objects of this process by probing the handle table's slots; Wine keeps
+// GetGuiResources at 0 but takes a slot number as a handle.
+long ProbedGdiObjects() {
+  long n = 0;
+  for (UINT_PTR slot = 1; slot < 0x10000; ++slot) {
+    if (GetObjectType(reinterpret_cast<HGDIOBJ>(slot)) != 0) ++n;
+  }
+  return n;
+}
+
+// Google Earth's windows live in the picture box too; only this process's count.
+BOOL CALLBACK CountChild(HWND hwnd, LPARAM count) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid == GetCurrentProcessId()) ++*reinterpret_cast<long*>(count);
+  return TRUE;
+}
+
+BOOL CALLBACK CountOwnWindows(HWND hwnd, LPARAM count) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != GetCurrentProcessId()) return TRUE;
+  ++*reinterpret_cast<long*>(count);
+  EnumChildWindows(hwnd, CountChild, count);
+  return TRUE;
+}
+
+// This process's kernel handles and GDI and USER objects as the system counts them,
+// and as counted from its tables (handles, GDI objects, windows).
+void Resources() {
+  DWORD handles = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles);
+  long windows = 0;
+  EnumWindows(CountOwnWindows, reinterpret_cast<LPARAM>(&windows));
+  Say("resources handles=%lu gdi=%lu user=%lu listed-handles=%ld probed-gdi=%ld windows=%ld",
+      handles, GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS),
+      GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), ListedHandles(), ProbedGdiObjects(),
+      windows);
+}
+
 void Release() {
   if (!g_host->extension) return;
   DWORD t0 = GetTickCount();
@@ -462,6 +560,14 @@ void RunLine(const std::string& line) {
     GpsCheck();
   } else if (word == "@release") {
     Release();
+  } else if (word == "@create") {
+    if (g_host->extension) {
+      Fail("create", "the extension is still there");
+    } else {
+      CreateExtension();
+    }
+  } else if (word == "@resources") {
+    Resources();
   } else if (word[0] == '@') {
     Fail("script", "unknown directive " + word);
   } else {
@@ -524,21 +630,7 @@ int Run(HINSTANCE instance) {
   if (FAILED(hr1) || FAILED(hr2)) Fail("CoRegisterClassObject", Hex(hr1) + " " + Hex(hr2));
   SetTimer(host.main, kTimerGps, static_cast<UINT>(host.options.gps_interval), nullptr);
 
-  if (!host.options.no_extension) {
-    CLSID clsid;
-    DWORD t0 = GetTickCount();
-    HRESULT hr = CLSIDFromProgID(L"Kestavo.DVExtension", &clsid);
-    if (SUCCEEDED(hr)) {
-      hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                            reinterpret_cast<void**>(&host.extension));
-    }
-    if (FAILED(hr)) {
-      Fail("create", "Kestavo.DVExtension " + Hex(hr));
-    } else {
-      Say("created Kestavo.DVExtension ms=%lu", GetTickCount() - t0);
-      SetTimer(host.main, kTimerLamps, 500, nullptr);
-    }
-  }
+  if (!host.options.no_extension) CreateExtension();
 
   std::ifstream script(host.options.script);
   if (!script) Fail("script", "cannot read " + host.options.script);

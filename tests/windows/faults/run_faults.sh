@@ -8,16 +8,23 @@
 # nothing lost, a log line where one can be written, no crash (the front end's
 # script runs to its end and releases the extension), no hang (every command
 # answers within its bound). Without cases, all of them run. Exit 77 means skipped.
+#
+# "resources" keeps Google Earth embedded and works it with the skin's commands for
+# KESTAVO_WINE_SOAK_SECONDS (default 30), in laps of about 6 s, sampling the front
+# end's handle, GDI and USER object counts after each; they must stay flat from the
+# first lap to the last. The ten-minute run:
+#   KESTAVO_WINE_SOAK_SECONDS=600 run_faults.sh ... resources
 set -uo pipefail
 
 host_exe="$1" earth_exe="$2" dll="$3" holder_exe="$4" src="$5" shared="$6" out="$7"
 shift 7
 cases=("$@")
 [[ ${#cases[@]} -eq 0 ]] && cases=(hang die ignore-close clipboard log-locked places-locked
-                                   power-cut registry)
+                                   power-cut registry two-objects resources)
 
 if [[ -z "${KESTAVO_FAULTS_INNER:-}" ]]; then
-  env -u DISPLAY KESTAVO_FAULTS_INNER=1 timeout 570 xvfb-run -a \
+  limit=$((570 + ${KESTAVO_WINE_SOAK_SECONDS:-30}))
+  env -u DISPLAY KESTAVO_FAULTS_INNER=1 timeout "$limit" xvfb-run -a \
     -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$host_exe" "$earth_exe" "$dll" \
     "$holder_exe" "$src" "$shared" "$out" "${cases[@]}"
   exit $?
@@ -98,6 +105,7 @@ let_go() {
 # Runs the front end with a script; a "@snapshot" line in it is a meeting point:
 # the front end waits there (pumping) while `on_meet` runs, then goes on.
 on_meet=""
+scenario_limit=120
 scenario() {  # scenario <name> <earth options> <script text>
   # Each scenario has its own copy of the front end, so Wine keeps no state between them.
   local name="$1"
@@ -108,7 +116,7 @@ scenario() {  # scenario <name> <earth options> <script text>
   # A held log stays: removing it would let the front end make a new one.
   [[ -z $holder_pid ]] && rm -f "$drive_c/kestavo.txt"
   KESTAVO_EARTH_JOURNAL="$(winpath "$J")" KESTAVO_EARTH_OPTIONS="--max-life 45000 $2" \
-    timeout 120 "$run" "$out/$name.host.exe" --script "$(winpath "$out/$name.script")" \
+    timeout "$scenario_limit" "$run" "$out/$name.host.exe" --script "$(winpath "$out/$name.script")" \
     --transcript "$(winpath "$T")" --nmea "$(winpath "$nmea")" --gps-interval 250 \
     --snapshot-marker "$(winpath "$out/$name.meet")" &
   local pid=$! met=0
@@ -125,7 +133,7 @@ scenario() {  # scenario <name> <earth options> <script text>
   cp "$drive_c/kestavo.txt" "$L" 2>/dev/null || : >"$L"
   "$run" taskkill /f /im googleearth.exe >/dev/null 2>&1
   echo "--- $name: front end exit code $RC"
-  [[ $RC -eq 124 ]] && fail "$name: the front end hung (killed after 120 s)"
+  [[ $RC -eq 124 ]] && fail "$name: the front end hung (killed after $scenario_limit s)"
   on_meet=""
 }
 # The front end ran its script to the end and let the extension go.
@@ -197,13 +205,14 @@ ge_close
       check "ignore-close: shutdown logged" "$L" "unloaded timers \(END\)"
       ;;
     clipboard)
-      # Another program holds the clipboard open from before the start to the close.
+      # Another program holds the clipboard open while the GPS link is cut and pasted
+      # and Google Earth is closed.
       hold_clipboard() { hold --clipboard; }
       on_meet=hold_clipboard
       scenario clipboard "" "@clipboard-set user text before
-@snapshot
 ge_start;45;120
 @until-indicator ge_running True 20000
+@snapshot
 ge_togglegps
 ge_togglegps
 ge_close
@@ -282,6 +291,84 @@ ge_close
         check "registry $row: the start is logged" "$L" "startge"
       done
       kml_path /d "$(winpath "$out/kml")"
+      ;;
+    two-objects)
+      # The front end releases the extension and creates a new one in the same process.
+      scenario two-objects "" "ge_start;45;120
+@until-indicator ge_running True 20000
+ge_close
+@wait 1500
+@release
+@create
+@label ge_tilt
+ge_start;45;120
+@until-indicator ge_running True 20000
+ge_flyto;Paris
+ge_close
+@wait 1500
+@release"
+      survived two-objects
+      n=$(grep -c "created Kestavo.DVExtension" "$T")
+      m=$(grep -c "release refs=0" "$T")
+      [[ $n -eq 2 && $m -eq 2 ]] && ok "two-objects: two created, two released" ||
+        fail "two-objects: $n created, $m released"
+      n=$(grep -c "until ge_running True" "$T")
+      [[ $n -eq 2 ]] && ok "two-objects: each embedded Google Earth" ||
+        fail "two-objects: embedded $n times"
+      check "two-objects: the second one works" "$J" 'event typed .* "PARIS"'
+      check_bounded "two-objects: every command within the bound" "$T" 2500
+      ;;
+    resources)
+      seconds=${KESTAVO_WINE_SOAK_SECONDS:-30}
+      laps=$((seconds / 6))
+      ((laps < 2)) && laps=2
+      lap="ge_flyto;Paris
+ge_togglegps
+ge_nightmode
+ge_addtilt;10
+@wait 1500
+ge_togglegps
+ge_daymode
+ge_addtilt;-10
+ge_getdirections;gps position;Berlin
+@wait 1500
+ge_clear
+@wait 2000
+@resources"
+      body="ge_start;45;120
+@until-indicator ge_running True 20000
+@wait 1000"
+      for ((i = 0; i < laps; i++)); do body+=$'\n'"$lap"; done
+      body+=$'\n'"ge_close
+@wait 1500
+@release
+@resources"
+      scenario_limit=$((seconds * 2 + 120))
+      scenario resources "--max-life $((seconds * 2000 + 60000))" "$body"
+      scenario_limit=120
+      survived resources
+      check_bounded "resources: every command within the bound" "$T" 2500
+      grep -E '^[0-9]+ resources ' "$T" | sed 's/^[0-9]* //' >"$out/resources.txt"
+      first=$(sed -n 1p "$out/resources.txt") last=$(tail -2 "$out/resources.txt" | head -1)
+      echo "     after the first lap: $first; after the last ($laps laps): $last"
+      echo "     after the release: $(tail -1 "$out/resources.txt")"
+      grow() {  # grow <what> -> growth from the first lap to the last
+        local a b
+        a=$(grep -Eo "(^| )$1=[0-9]+" <<<"$first" | cut -d= -f2)
+        b=$(grep -Eo "(^| )$1=[0-9]+" <<<"$last" | cut -d= -f2)
+        echo $((b - a))
+      }
+      # Wine keeps GetProcessHandleCount and GetGuiResources at 0; the counts from the
+      # tables stand in for them there. A count that is 0 measures nothing.
+      for what in handles gdi user listed-handles probed-gdi windows; do
+        v=$(grep -Eo "(^| )$what=[0-9]+" <<<"$first" | cut -d= -f2)
+        if [[ ${v:-0} -eq 0 ]]; then echo "     $what: not counted here"; continue; fi
+        counted=$((${counted:-0} + 1))
+        g=$(grow "$what")
+        [[ $g -le 2 ]] && ok "resources: $what flat at $v (grew by $g)" ||
+          fail "resources: $what grew by $g from $v"
+      done
+      [[ ${counted:-0} -ge 2 ]] || fail "resources: fewer than two counts available"
       ;;
     *)
       fail "unknown case $c"
