@@ -633,7 +633,9 @@ int Run(HINSTANCE instance, int show) {
                                 0, 0, 10, 10, parent->hwnd, nullptr, instance, nullptr);
       w->original_parent = parent->hwnd;
     } else {
-      w->hwnd = CreateWindowExA(0, kClass, name.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+      // Untitled until its widgets exist: Kestavo finds the main window by its title,
+      // and a tick that found it half built would take it for the old generation.
+      w->hwnd = CreateWindowExA(0, kClass, "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                                 40, 40, 900, 640, nullptr, nullptr, instance, nullptr);
     }
     if (!w->hwnd) return 2;
@@ -642,6 +644,7 @@ int Run(HINSTANCE instance, int show) {
   }
   HWND main = earth.widgets.front()->hwnd;
   for (auto& w : earth.widgets) LayoutChildren(w->hwnd);
+  SetWindowTextA(main, std::string(earth.widgets.front()->spec.name).c_str());
   Journal("event tree widgets=%zu main=%ld", earth.widgets.size(),
           static_cast<long>(reinterpret_cast<LONG_PTR>(main)));
 
