@@ -71,14 +71,29 @@ void RememberNightDarkness(Command& c) {
   });
 }
 
+// Windows' reserved device names, which name a device in every folder ("CON.ini"
+// too): reading one would wait on the device.
+bool IsDeviceName(std::string_view name) {
+  const std::string stem = LowerAscii(name.substr(0, name.find('.')));
+  for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$"}) {
+    if (stem == device) return true;
+  }
+  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
+         stem[3] >= '0' && stem[3] <= '9';
+}
+
 // A zoom file named by a skin command must be a bare file name in the extension
-// folder; anything that could reach another folder counts as a missing file.
+// folder; anything that could reach another folder or a device counts as a missing
+// file.
 bool IsBareFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (char ch : name) {
     if (ch == '\\' || ch == '/' || ch == ':' || ch == '\0') return false;
   }
-  return true;
+  // Windows drops trailing dots and blanks, so "..." or "CON " would name what they
+  // hide.
+  if (name.back() == '.' || name.back() == ' ') return false;
+  return !IsDeviceName(name);
 }
 
 }  // namespace

@@ -126,8 +126,13 @@ TEST_F(NavigationTest, LoadZoomsTakesOnlyABareFileName) {
   desktop.files().put("C:\\Other\\Evil.ini", "0=999\r\n");
   Run("ge_loadzooms;Mine.ini");
   EXPECT_EQ(state.ZoomTable, (std::vector<ZoomRow>{{0, 111}, {50, 222}}));
+  // Names that merely start like a device are files.
+  desktop.files().put(std::string(kFolder) + "\\Console.ini", "0=333\r\n");
+  Run("ge_loadzooms;Console.ini");
+  EXPECT_EQ(state.ZoomTable, (std::vector<ZoomRow>{{0, 333}}));
   for (const char* name : {"..\\..\\Other\\Evil.ini", "C:\\Other\\Evil.ini", "C:Evil.ini",
-                           "/Other/Evil.ini", "\\", "..", "sub\\Mine.ini"}) {
+                           "/Other/Evil.ini", "\\", "..", "sub\\Mine.ini", "CON", "con.ini",
+                           "NUL", "Com1.ini", "LPT9", "CONIN$", "Mine.ini.", "Mine.ini "}) {
     state.ZoomTable = {{1, 2}, {3, 4}};
     desktop.files().put(kLogPath, "");
     Run(std::string("ge_loadzooms;") + name);
