@@ -67,26 +67,23 @@ class Disp {
   }
   // A method with one text argument giving an object (or a flag, read by CallFlag).
   Disp CallObject(const wchar_t* name, const std::wstring& arg) const {
-    BSTR b = SysAllocStringLen(arg.data(), static_cast<UINT>(arg.size()));
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = b;
     Var r;
-    bool ok = Invoke(name, DISPATCH_METHOD, {v}, &r.v);
-    SysFreeString(b);
+    const bool ok = CallWithText(name, arg, r);
     return TakeObject(ok, r);
   }
   bool CallFlag(const wchar_t* name, const std::wstring& arg) const {
+    Var r;
+    return CallWithText(name, arg, r) && r.v.vt == VT_BOOL && r.v.boolVal != VARIANT_FALSE;
+  }
+  bool CallWithText(const wchar_t* name, const std::wstring& arg, Var& result) const {
     BSTR b = SysAllocStringLen(arg.data(), static_cast<UINT>(arg.size()));
     VARIANT v;
     VariantInit(&v);
     v.vt = VT_BSTR;
     v.bstrVal = b;
-    Var r;
-    bool ok = Invoke(name, DISPATCH_METHOD, {v}, &r.v);
+    const bool ok = Invoke(name, DISPATCH_METHOD, {v}, &result.v);
     SysFreeString(b);
-    return ok && r.v.vt == VT_BOOL && r.v.boolVal != VARIANT_FALSE;
+    return ok;
   }
   Disp Item(long index) const {
     VARIANT v;

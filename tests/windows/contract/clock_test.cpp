@@ -1,10 +1,13 @@
 // Time, Sleep, the message pump and the timers of the hidden form. On the real
 // desktop time is real: waits are short and the bounds allow for a busy machine.
 #include "platform/failure.h"
+#include "support/raised_by.h"
 #include "windows/contract/contract_desktop.h"
 
 namespace kestavo::contract {
 namespace {
+
+using testing_support::RaisedBy;
 
 constexpr char kCaption[] = "Kestavo Control Form";
 
@@ -16,15 +19,6 @@ class ClockContract : public ContractTest {
   Timers& timers() { return platform().timers; }
   Clock& clock() { return platform().clock; }
 
-  template <typename Body>
-  static int RaisedBy(Body body) {
-    try {
-      body();
-    } catch (const Failure& failure) {
-      return failure.number();
-    }
-    return 0;
-  }
 };
 
 TEST_P(ClockContract, TheFormIsAHiddenTopLevelWindowUntilDestroyed) {

@@ -4,26 +4,19 @@
 #include <functional>
 
 #include "platform/failure.h"
+#include "support/raised_by.h"
 #include "windows/contract/contract_desktop.h"
 
 namespace kestavo::contract {
 namespace {
+
+using testing_support::RaisedBy;
 
 class FilesContract : public ContractTest {
  protected:
   Files& files() { return platform().files; }
   std::string at(const std::string& name) { return desktop().folder() + "\\" + name; }
 
-  // The Failure number that `body` raises, 0 if none.
-  template <typename Body>
-  static int RaisedBy(Body body) {
-    try {
-      body();
-    } catch (const Failure& failure) {
-      return failure.number();
-    }
-    return 0;
-  }
 };
 
 TEST_P(FilesContract, WriteAppendReadRoundTrip) {

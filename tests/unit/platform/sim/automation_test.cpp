@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/raised_by.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,14 +14,7 @@
 namespace kestavo::sim {
 namespace {
 
-int RaisedBy(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
+using testing_support::RaisedBy;
 
 class AutomationTest : public ::testing::Test {
  protected:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/raised_by.h"
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,14 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The failure number a call raises, 0 when it raises none.
-int RaisedBy(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
+using testing_support::RaisedBy;
 
 class FilesTest : public ::testing::Test {
  protected:

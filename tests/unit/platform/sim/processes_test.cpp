@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/raised_by.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,14 +17,7 @@ namespace {
 
 constexpr char kEarthPath[] = "C:\\Program Files\\Google\\Google Earth\\googleearth.exe";
 
-int RaisedBy(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
+using testing_support::RaisedBy;
 
 // Builds its main window 300 ms after the start, raises a dialog 200 ms later,
 // ignores the first WM_CLOSE to its main window and ends on the second.
