@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/camera_hold.h"
 #include "platform/automation.h"
 #include "platform/window_manager.h"
 
@@ -74,6 +75,7 @@ struct SharedState {
   Hwnd DirToEditWindow = 0;
   Hwnd DirGoButton = 0;
   EarthSendRun EarthSends;            // not persistent: empty between commands and ticks
+  CameraHold Camera;                  // zoom hold and heading hold: settings and what they hold
 };
 
 }  // namespace kestavo

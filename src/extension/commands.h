@@ -39,4 +39,10 @@ void GeSetDarkness(Command& c);
 void GeAddDarkness(Command& c);
 void GeLoadZooms(Command& c);
 
+// Camera hold: ge_zoomhold and ge_headinghold, in a table of their own that the
+// dispatcher searches after CommandTable.
+void GeZoomHold(Command& c);
+void GeHeadingHold(Command& c);
+std::span<const CommandEntry> CameraCommandTable();
+
 }  // namespace kestavo::commands

@@ -7,6 +7,7 @@
 #include "core/values.h"
 #include "earth/close.h"
 #include "extension/dv_extension.h"
+#include "kml/camera_settings.h"
 #include "kml/zoom_table.h"
 #include "timers/timer_form.h"
 
@@ -62,6 +63,8 @@ void DVExtension::Class_Initialize() {
 
   steps.run([&] { LoadTimerForm(context_); });
   log("After Load: " + steps.error_line());
+  // The camera hold's settings; a bad value has its own log line.
+  kml::LoadCameraSettings(context_);
 }
 
 void DVExtension::Class_Terminate() {

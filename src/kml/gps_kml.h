@@ -42,7 +42,9 @@ inline constexpr double kMaxSatellites = 1000.0;
 
 // Fills the GPS template (kmlName "GPS", compared exactly) or the mode template (any
 // other name, which also fills "[DARKNESS]") and writes the extension folder's
-// kmlName + ".kml" through WriteKmlFile.
+// kmlName + ".kml" through WriteKmlFile. The range and the heading are those of the
+// camera hold (kml/camera_hold.h): with it off, the table's range and the fix's
+// heading.
 //
 // Any failure ends it silently and leaves the previous file as it was: no GPS object,
 // a member (Lat, Lon, Alt, speed, Hdg, Sats) that cannot be read, one that is not a
@@ -56,5 +58,7 @@ void WriteGpsKml(Context& ctx, const std::string& kmlName);
 // whose threshold is at or below it, else row 0's range; 0 for an empty table.
 // Changes nothing, never raises.
 std::int32_t ZoomRangeForSpeed(const SharedState& state, double speedKnots);
+// The row whose range ZoomRangeForSpeed gives; -1 for an empty table.
+std::int32_t ZoomRowForSpeed(const SharedState& state, double speedKnots);
 
 }  // namespace kestavo::kml

@@ -5,6 +5,7 @@
 #include "core/values.h"
 #include "earth/registry_reader.h"
 #include "earth/surface.h"
+#include "kml/camera_hold.h"
 #include "kml/gps_kml.h"
 #include "kml/startup_files.h"
 #include "timers/watchdog.h"
@@ -90,7 +91,10 @@ void TimerGPS_Timer(Context& ctx) {
     const Value v = s.GpsSource->get("valid");
     valid = !v.is_null() && FlagOf(v, ctx.platform.locale) != kFalse;
   });
-  if (!valid) return;
+  if (!valid) {
+    kml::CameraFixLost(s.Camera);
+    return;
+  }
   kml::WriteGpsKml(ctx, "GPS");
 }
 
