@@ -1,5 +1,7 @@
-// With the camera hold off (no Kestavo.ini), GPS.kml and Mode.kml are the bytes that Kestavo wrote before there was a camera hold: fixes that cross the zoom
-// table's thresholds and come back, and a standstill whose heading wanders.
+// With the camera hold off (no Kestavo.ini, or one that sets it to 0), GPS.kml and
+// Mode.kml are the bytes that Kestavo wrote before there was a camera hold, along a
+// standstill whose heading wanders and fixes that cross the zoom table's thresholds
+// and come back.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -88,9 +90,12 @@ constexpr char kGoldenMode[] =
     "</kml>\r\n"
     "\r\n";
 
-class CameraOffGoldenTest : public RoadTest {};
+class CameraOffGoldenTest : public RoadTest {
+ protected:
+  void ExpectTodaysBytes();
+};
 
-TEST_F(CameraOffGoldenTest, FilesAreTodaysBytes) {
+void CameraOffGoldenTest::ExpectTodaysBytes() {
   StartAndEmbed();
   struct Fix {
     double knots, heading;
@@ -109,6 +114,14 @@ TEST_F(CameraOffGoldenTest, FilesAreTodaysBytes) {
   EXPECT_EQ(Fnv1a(gps_writes), 0x279112781af17792ull);
   EXPECT_EQ(File("GPS.kml"), kGoldenGps);
   EXPECT_EQ(File("Mode.kml"), kGoldenMode);
+}
+
+TEST_F(CameraOffGoldenTest, WithoutKestavoIni) { ExpectTodaysBytes(); }
+
+TEST_F(CameraOffGoldenTest, WithEverythingSetToZero) {
+  desktop.files().put(std::string(kFolder) + "\\Kestavo.ini",
+                      "[Camera]\r\nZoomHold=0\r\nHeadingHold=0\r\n");
+  ExpectTodaysBytes();
 }
 
 }  // namespace
