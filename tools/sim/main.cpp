@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "kml/camera_hold.h"
 #include "kml/zoom_table.h"
 #include "sim/drive.h"
 #include "sim/profile.h"
@@ -59,6 +60,12 @@ Commands:
     --nmea FILE     an NMEA 0183 recording (RMC and GGA), at its own pace
     --zooms FILE    use FILE as Zooms.ini
     --speedup N     pace at N times real time (default: as fast as it goes)
+    --zoom-hold S   zoom hold of S seconds (Kestavo.ini [Camera] ZoomHold): a
+                    new range only once the speed has held for S; the picture
+                    shows the table's range beside the range held
+    --heading-hold V
+                    heading hold below V km/h (mph with --mph), Kestavo.ini
+                    [Camera] HeadingHold: the heading stays at a standstill
     --progress      a progress bar with a status line on standard error
   nmea --drive NAME [--every N]
                   print a built-in drive as an NMEA 0183 recording (GGA and RMC
@@ -107,6 +114,7 @@ struct Args {
   std::vector<std::string> operands;
   std::optional<fs::path> folder, data, nmea, zooms;
   std::optional<std::string> drive;
+  std::optional<double> zoom_hold, heading_hold;
   double speedup = 0;
   int every = 1;  // nmea: every how many fixes one is written
   bool progress = false;
@@ -274,6 +282,8 @@ int ReplayCommand(const Args& args, const fs::path& folder, const fs::path& data
   session_options.data_dir = data;
   session_options.zooms = args.zooms;
   session_options.metric = !args.mph;
+  session_options.zoom_hold = args.zoom_hold;
+  session_options.heading_hold = args.heading_hold;
   Session session(session_options, transcript);
   ProgressBar bar(isatty(2) != 0, args.mph ? "mph" : "km/h");
   ReplayOptions options{.speedup = args.speedup, .on_step = {}};
@@ -336,7 +346,8 @@ std::optional<Args> Parse(int argc, char** argv, int& error) {
     } else if (a == "--mph") {
       args.mph = true;
     } else if (a == "--folder" || a == "--data" || a == "--nmea" || a == "--zooms" ||
-               a == "--drive" || a == "--speedup" || a == "--every") {
+               a == "--drive" || a == "--speedup" || a == "--every" || a == "--zoom-hold" ||
+               a == "--heading-hold") {
       if (!(v = value(i, a.c_str()))) return std::nullopt;
       if (a == "--folder") args.folder = *v;
       if (a == "--data") args.data = *v;
@@ -351,6 +362,18 @@ std::optional<Args> Parse(int argc, char** argv, int& error) {
           return std::nullopt;
         }
         args.every = static_cast<int>(every);
+      }
+      if (a == "--zoom-hold" || a == "--heading-hold") {
+        const bool zoom = a == "--zoom-hold";
+        char* end = nullptr;
+        const double number = std::strtod(v->c_str(), &end);
+        if (v->empty() || *end != '\0' ||
+            !(zoom ? kml::ValidZoomHold(number) : kml::ValidHeadingHold(number))) {
+          error = Usage(a + (zoom ? " needs seconds from 0 to 3600" : " needs a speed from 0 to 1000") +
+                        ", not '" + *v + "'");
+          return std::nullopt;
+        }
+        (zoom ? args.zoom_hold : args.heading_hold) = number;
       }
       if (a == "--speedup") {
         char* end = nullptr;
@@ -392,6 +415,8 @@ int Main(int argc, char** argv) {
     return Usage("replay takes one of --drive NAME and --nmea FILE");
   if (args.command != "replay" && (args.drive || args.nmea || args.zooms))
     return Usage("--drive, --nmea and --zooms belong to replay");
+  if (args.command != "replay" && (args.zoom_hold || args.heading_hold))
+    return Usage("--zoom-hold and --heading-hold belong to replay");
 
   const fs::path data = DataDir(args);
   for (const char* name : kShippedFiles) {

@@ -175,6 +175,23 @@ std::string ZoomProfileSvg(const Profile& profile, const std::vector<ZoomRow>& t
   }
   flush();
   svg << "</g>\n";
+  // With a camera hold, the table's range for the speed beside the range held.
+  if (profile.held) {
+    svg << "<g fill=\"none\" stroke=\"#ef6c00\" stroke-width=\"1\" stroke-dasharray=\"3 2\">\n";
+    for (const ProfileSample& s : samples) {
+      if (s.range == 0 || !s.valid) {
+        flush();
+        continue;
+      }
+      const double from = x(static_cast<double>(s.at_ms));
+      const double to = x(static_cast<double>(s.at_ms + s.duration_ms));
+      points += Num(from) + "," + Num(yr(s.table_range)) + " " + Num(to) + "," +
+                Num(yr(s.table_range)) + " ";
+    }
+    flush();
+    svg << "</g>\n<text x=\"" << kLeft + plot_w + 6 << "\" y=\"" << kRangeTop + 26
+        << "\" fill=\"#ef6c00\">table's range</text>\n";
+  }
   svg << "<text x=\"" << kLeft + plot_w + 6 << "\" y=\"" << kRangeTop + 12
       << "\" fill=\"#c62828\">range in GPS.kml</text>\n"
       << "<text x=\"" << kLeft + plot_w + 6 << "\" y=\"" << kSpeedTop - 6

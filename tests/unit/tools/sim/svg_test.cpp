@@ -41,6 +41,27 @@ TEST(SvgTest, MarksThresholdsSpansAndBreaksWithoutAFix) {
   EXPECT_EQ(Count(svg, "<polyline"), 3u);
 }
 
+TEST(SvgTest, HeldRangeBesideTheTablesRange) {
+  const std::vector<ZoomRow> table = {{0, 300}, {20, 400}, {40, 600}, {60, 900}};
+  Profile p = Sample();
+  for (ProfileSample& s : p.samples) s.table_range = s.range;
+  p.samples[2].range = 400;  // held at 400 while the table says 600
+  EXPECT_EQ(ZoomProfileSvg(p, table, {}, "t").find("table's range"), std::string::npos);
+  p.held = true;
+  const std::string svg = ZoomProfileSvg(p, table, {}, "t");
+  EXPECT_NE(svg.find(">table's range<"), std::string::npos);
+  // The table's range is drawn only where there is a fix: two pieces around fix 4.
+  EXPECT_EQ(Count(svg, "<polyline"), 3u + 2u);
+  // The dashed line follows the table's range, not the range held.
+  auto table_line = [](const std::string& text) {
+    const auto from = text.find("stroke=\"#ef6c00\"");
+    return text.substr(from, text.find("</g>", from) - from);
+  };
+  Profile same = p;
+  same.samples[2].table_range = 400;
+  EXPECT_NE(table_line(svg), table_line(ZoomProfileSvg(same, table, {}, "t")));
+}
+
 TEST(SvgTest, WellFormedForXmllint) {
   const std::string xmllint = KESTAVO_XMLLINT;
   if (xmllint.empty()) GTEST_SKIP() << "no xmllint";
