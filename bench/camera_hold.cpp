@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
   if (fs::is_directory(nmea_dir)) {
     std::vector<fs::path> logs;
     for (const auto& entry : fs::directory_iterator(nmea_dir))
-      if (entry.is_regular_file() && entry.path().extension() == ".log") logs.push_back(entry.path());
+      if (entry.is_regular_file() && entry.path().extension() == ".log")
+        logs.push_back(entry.path());
     std::sort(logs.begin(), logs.end());
     for (const fs::path& log : logs) {
       const auto text = ReadFile(log);

@@ -12,9 +12,8 @@ namespace {
 
 void SetHold(Command& c, bool zoom) {
   CameraHold& hold = c.ctx.state.Camera;
-  double value = 0;
   c.steps.run([&] {
-    value = c.number_arg(1);
+    const double value = c.number_arg(1);
     if (zoom ? kml::ValidZoomHold(value) : kml::ValidHeadingHold(value)) {
       zoom ? kml::SetZoomHold(hold, value) : kml::SetHeadingHold(hold, value);
       return;

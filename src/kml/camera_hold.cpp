@@ -131,13 +131,12 @@ const std::string& CameraHeading(SharedState& state, double speedKnots,
 }
 
 std::string CameraSettingText(double value) {
+  // The settings are checked to lie from 0 to a few thousand.
   const double thousandths = RoundHalfAway(value * 1000);
-  if (!std::isfinite(thousandths) || std::fabs(thousandths) > 9e15) return "0";
+  if (!(thousandths >= 0 && thousandths < 1e15)) return "0";
   const auto n = static_cast<std::int64_t>(thousandths);
   std::string text = DecimalText(n / 1000);
-  if (n < 0 && n > -1000) text = "-0";
-  std::int64_t fraction = n % 1000;
-  if (fraction < 0) fraction = -fraction;
+  const std::int64_t fraction = n % 1000;
   if (fraction == 0) return text;
   std::string digits = std::to_string(1000 + fraction).substr(1);
   while (digits.back() == '0') digits.pop_back();

@@ -50,7 +50,8 @@ void CameraFixLost(CameraHold& hold);
 
 // The range to write for a fix of `speedKnots`. With `advance` (the GPS file) the
 // zoom hold takes this fix at the clock's present moment; without it (the mode file)
-// it only reads. Reads the clock only while the zoom hold is on. Never raises.
+// it only reads. Reads the clock only while the zoom hold is on. Never raises but
+// std::bad_alloc.
 std::int32_t CameraRange(SharedState& state, Clock& clock, double speedKnots, bool advance);
 
 // The heading text to write for a fix of `speedKnots` whose heading text is
@@ -58,8 +59,8 @@ std::int32_t CameraRange(SharedState& state, Clock& clock, double speedKnots, bo
 const std::string& CameraHeading(SharedState& state, double speedKnots,
                                  const std::string& heading, bool advance);
 
-// A setting's value as the labels show it: a decimal number with a point and at most
-// three decimals ("0", "3", "1.5").
+// A setting's value (from 0 up) as the labels show it: a decimal number with a point
+// and at most three decimals ("0", "3", "1.5").
 std::string CameraSettingText(double value);
 
 }  // namespace kestavo::kml

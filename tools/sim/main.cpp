@@ -369,7 +369,8 @@ std::optional<Args> Parse(int argc, char** argv, int& error) {
         const double number = std::strtod(v->c_str(), &end);
         if (v->empty() || *end != '\0' ||
             !(zoom ? kml::ValidZoomHold(number) : kml::ValidHeadingHold(number))) {
-          error = Usage(a + (zoom ? " needs seconds from 0 to 3600" : " needs a speed from 0 to 1000") +
+          error = Usage(a +
+                        (zoom ? " needs seconds from 0 to 3600" : " needs a speed from 0 to 1000") +
                         ", not '" + *v + "'");
           return std::nullopt;
         }
