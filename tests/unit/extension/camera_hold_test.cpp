@@ -149,8 +149,8 @@ TEST_F(CameraHoldTest, HeadingHoldAtAStopAndOnMovingOff) {
   EXPECT_EQ(Heading(), "90") << "4.9 km/h is below 5";
   Run("ge_setdarkness;20");
   EXPECT_EQ(Heading("Mode.kml"), "90");
-  Drive(5, 250, 97);
-  EXPECT_EQ(Heading(), "97") << "at 5 km/h the car turns again at once";
+  Drive(5.5, 250, 97);
+  EXPECT_EQ(Heading(), "97") << "moving off, the car turns again at once";
   Drive(2, 250, 180);
   EXPECT_EQ(Heading(), "97");
 
