@@ -181,6 +181,10 @@ auto SimFiles::recorded(Call call, Body body) {
 // ---- The recorded interface ----
 
 std::string SimFiles::extension_folder() {
+  if (extension_folder_unusable_) {
+    log_.add({Area::kFiles, "ExtensionFolder", 0, {}, "Failure 76"});
+    throw Failure(kErrPathNotFound);
+  }
   log_.add({Area::kFiles, "ExtensionFolder", 0, {}, Quote(extension_folder_)});
   return extension_folder_;
 }
