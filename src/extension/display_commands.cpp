@@ -72,20 +72,24 @@ void RememberNightDarkness(Command& c) {
 }
 
 // Windows' reserved device names, which name a device in every folder ("CON.ini"
-// too): reading one would wait on the device.
-bool IsDeviceName(std::string_view name) {
+// too): reading one would wait on the device. COM and LPT take a digit or a
+// superscript one, two or three, judged as characters of the ANSI code page.
+bool IsDeviceName(std::string_view name, Locale& locale) {
   const std::string stem = LowerAscii(name.substr(0, name.find('.')));
   for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$"}) {
     if (stem == device) return true;
   }
-  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
-         stem[3] >= '0' && stem[3] <= '9';
+  if (!stem.starts_with("com") && !stem.starts_with("lpt")) return false;
+  const std::u16string number = locale.utf16_from_ansi(std::string_view(stem).substr(3));
+  if (number.size() != 1) return false;
+  const char16_t c = number[0];
+  return (c >= u'0' && c <= u'9') || c == u'\u00B9' || c == u'\u00B2' || c == u'\u00B3';
 }
 
 // A zoom file named by a skin command must be a bare file name in the extension
 // folder; anything that could reach another folder or a device counts as a missing
 // file.
-bool IsBareFileName(std::string_view name) {
+bool IsBareFileName(std::string_view name, Locale& locale) {
   if (name.empty() || name == "." || name == "..") return false;
   for (char ch : name) {
     if (ch == '\\' || ch == '/' || ch == ':' || ch == '\0') return false;
@@ -93,7 +97,7 @@ bool IsBareFileName(std::string_view name) {
   // Windows drops trailing dots and blanks, so "..." or "CON " would name what they
   // hide.
   if (name.back() == '.' || name.back() == ' ') return false;
-  return !IsDeviceName(name);
+  return !IsDeviceName(name, locale);
 }
 
 }  // namespace
@@ -220,7 +224,7 @@ void GeAddDarkness(Command& c) {
 void GeLoadZooms(Command& c) {
   if (!c.has_arg(1)) return;
   const std::string& name = c.fields[1];
-  if (IsBareFileName(name)) {
+  if (IsBareFileName(name, c.ctx.platform.locale)) {
     c.steps.run([&] { LoadZoomTable(c.ctx, name); });
     return;
   }

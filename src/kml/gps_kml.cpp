@@ -10,6 +10,7 @@
 #include "kml/camera_hold.h"
 #include "kml/kml_file.h"
 #include "kml/template.h"
+#include "kml/xml_text.h"
 #include "platform/failure.h"
 
 namespace kestavo::kml {
@@ -34,13 +35,14 @@ Value NumberMember(Object& gps, const char* member, double low, double high, dou
   return value;
 }
 
-// Number text of the user's locale, with a decimal point whatever the locale.
+// Number text of the user's locale, with a decimal point whatever the locale, as
+// KML text.
 std::string PointText(const Value& value, Locale& locale) {
   std::string text = TextOf(value, locale);
   for (char& c : text) {
     if (c == ',') c = '.';
   }
-  return text;
+  return XmlText(text, locale);
 }
 
 struct Fix {
@@ -63,7 +65,7 @@ Fix ReadFix(Object& gps, Locale& locale) {
   fix.lon = PointText(lon, locale);
   fix.alt = PointText(alt, locale);
   fix.hdg = PointText(hdg, locale);
-  fix.sats = TextOf(sats, locale);
+  fix.sats = XmlText(TextOf(sats, locale), locale);
   return fix;
 }
 
@@ -93,7 +95,8 @@ void WriteGpsKml(Context& ctx, const std::string& kmlName) {
     path += '\\';
     path += kmlName;
     path += ".kml";
-    const std::string_view path_text = std::string_view(path).substr(0, folder.size() + 1);
+    const std::string path_text =
+        XmlText(std::string_view(path).substr(0, folder.size() + 1), ctx.platform.locale);
     const std::string speed = SpeedText(fix.speed, metric);
     const std::string tilt = DecimalText(s.Tilt);
     // The GPS file's writes drive the camera hold; the mode file shows what it holds.

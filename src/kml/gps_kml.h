@@ -13,6 +13,8 @@
 //   [GPSSATS]   Sats as plain text
 //   [GPSTILT]   Tilt in decimal
 //   [GPSRANGE]  ZoomRangeForSpeed of the speed, in decimal
+// Every value goes in as KML text (XmlText): a folder "C:\Tom & J\xFCrgen" as
+// "C:\Tom &amp; J&#252;rgen".
 // They are filled in this order on the text as the previous ones left it, so a
 // replacement holding a later placeholder has that one filled too. "[GPSKML]" is
 // left as it is.

@@ -29,7 +29,7 @@ void WhileClosing(Context& ctx, Steps& steps) {
     // Closing -> Searching
     s.EarthRunning = kFalse;
     s.ClosingEarth = kFalse;
-    earth::SetClipboardText(ctx.platform.clipboard, s.SavedClipboard);
+    if (s.ClipboardSaved) earth::SetClipboardText(ctx.platform.clipboard, s.SavedClipboard);
   });
 }
 

@@ -132,7 +132,9 @@ TEST_F(NavigationTest, LoadZoomsTakesOnlyABareFileName) {
   EXPECT_EQ(state.ZoomTable, (std::vector<ZoomRow>{{0, 333}}));
   for (const char* name : {"..\\..\\Other\\Evil.ini", "C:\\Other\\Evil.ini", "C:Evil.ini",
                            "/Other/Evil.ini", "\\", "..", "sub\\Mine.ini", "CON", "con.ini",
-                           "NUL", "Com1.ini", "LPT9", "CONIN$", "Mine.ini.", "Mine.ini "}) {
+                           "NUL", "Com1.ini", "LPT9", "CONIN$", "Mine.ini.", "Mine.ini ",
+                           "COM\xB9", "com\xB2.ini", "COM\xB3", "LPT\xB9.ini", "lpt\xB2",
+                           "LPT\xB3"}) {
     state.ZoomTable = {{1, 2}, {3, 4}};
     desktop.files().put(kLogPath, "");
     Run(std::string("ge_loadzooms;") + name);

@@ -71,7 +71,7 @@ TEST_F(TimerFormTest, LoadLogsEachMilestoneWithACleanErrorLine) {
   desktop.files().put("C:\\Users\\me\\Google Earth\\myplaces.kml",
                       "<kml><Document><open>1</open>\r\n</Document></kml>\r\n");
   for (const char* name : {"Net.kml.ini", "GPS.kml.ini", "Mode.kml.ini"}) {
-    desktop.files().put(Folder() + "\\" + name, "<x>[TITLE]</x>");
+    desktop.files().put(Folder() + "\\" + name, "<x>KESTAVO - [TITLE]</x>");
   }
   state.ClosingEarth = kTrue;
   state.EarthRunning = kTrue;

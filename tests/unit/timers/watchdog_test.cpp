@@ -178,6 +178,7 @@ TEST_F(WatchdogTest, SizeIsKeptAndOnePixelCausesOneRefresh) {
 TEST_F(WatchdogTest, RenderWindowGoneWhileRunningStartsClosingAndTheEndRestoresTheClipboard) {
   Running();
   state.SavedClipboard = "the user's text";
+  state.ClipboardSaved = kTrue;
   desktop.clipboard().put_text("cut KML");
   windows().destroy(render);
   Tick();
@@ -194,6 +195,17 @@ TEST_F(WatchdogTest, RenderWindowGoneWhileRunningStartsClosingAndTheEndRestoresT
   EXPECT_EQ(CurrentWatchdogState(state), WatchdogState::kSearching);
   EXPECT_EQ(state.EarthRunning, kFalse);
   EXPECT_EQ(desktop.clipboard().text(), "the user's text");
+}
+
+TEST_F(WatchdogTest, TheEndOfAClosePutsBackOnlyTextThatWasRead) {
+  state.ClosingEarth = kTrue;
+  state.SavedClipboard = "";
+  state.ClipboardSaved = kFalse;  // the close could not read the clipboard
+  desktop.clipboard().put_text("the user's text");
+  Tick();
+  EXPECT_EQ(CurrentWatchdogState(state), WatchdogState::kSearching);
+  EXPECT_EQ(desktop.clipboard().text(), "the user's text");
+  EXPECT_EQ(desktop.log().count("OpenClipboard"), 0u);
 }
 
 TEST_F(WatchdogTest, ClosingTickOnlyLooksForQtWindows) {
