@@ -143,13 +143,21 @@ TEST(ScriptTest, ScriptReportsTheFirstBadLineByNumber) {
   EXPECT_EQ(std::get<ParseError>(bad).line, 4);
 }
 
-TEST(ScriptTest, GpsOffKeepsThePositionOfTheLastFix) {
+// A started session on the shipped data files, for running statements.
+class ScriptSessionTest : public ::testing::Test {
+ protected:
+  static SessionOptions Options() {
+    SessionOptions options;
+    options.data_dir = KESTAVO_SOURCE_DIR "/data";
+    return options;
+  }
+  void SetUp() override { session.Start(); }
   std::ostringstream out;
-  SessionOptions options;
-  options.data_dir = KESTAVO_SOURCE_DIR "/data";
-  Session session(options, out);
-  session.Start();
+  Session session{Options(), out};
   nmea::Fix last;
+};
+
+TEST_F(ScriptSessionTest, GpsOffKeepsThePositionOfTheLastFix) {
   RunStatement(session, std::get<Statement>(ParseLine("gps 48.2 11.6 10 90")), last);
   RunStatement(session, std::get<Statement>(ParseLine("gps off")), last);
   RunStatement(session, std::get<Statement>(ParseLine("show")), last);
@@ -160,13 +168,7 @@ TEST(ScriptTest, GpsOffKeepsThePositionOfTheLastFix) {
   EXPECT_NE(out.str().find("Tilt=45"), std::string::npos) << out.str();
 }
 
-TEST(ScriptTest, AWaitOfADayPassesInVirtualTimeAndReportsItsProgress) {
-  std::ostringstream out;
-  SessionOptions options;
-  options.data_dir = KESTAVO_SOURCE_DIR "/data";
-  Session session(options, out);
-  session.Start();
-  nmea::Fix last;
+TEST_F(ScriptSessionTest, AWaitOfADayPassesInVirtualTimeAndReportsItsProgress) {
   std::vector<std::int64_t> told;
   const auto before = session.desktop().clock().elapsed_ms();
   RunStatement(session, std::get<Statement>(ParseLine("wait 86400000")), last,
