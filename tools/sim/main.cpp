@@ -210,7 +210,9 @@ std::optional<fs::path> MakeFolder(const Args& args) {
     if (!fs::is_directory(folder, ec)) return refuse(folder, std::strerror(ENOTDIR));
     // The simulated drive C: of an earlier run: its GPS.kml, log and Places file
     // would be this run's starting point.
-    if (fs::exists(folder / "C", ec) || ec)
+    const bool earlier_run = fs::exists(folder / "C", ec);
+    if (ec) return refuse(folder, ec.message());
+    if (earlier_run)
       return refuse(folder, "it holds the drive C: of an earlier run (" +
                                 (folder / "C").string() + "), whose files would change this run; "
                                 "remove that folder or name a new one");

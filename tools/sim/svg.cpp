@@ -42,7 +42,7 @@ TimeAxis ChooseTimeAxis(double span_ms) {
     const char* name;
     double ms;
     double up_to;  // spans up to this many units use the unit
-    std::initializer_list<double> steps;
+    std::vector<double> steps;
   };
   static const Unit kUnits[] = {
       {"seconds", 1000, 180, {1, 2, 5, 10, 15, 20, 30}},
@@ -55,7 +55,7 @@ TimeAxis ChooseTimeAxis(double span_ms) {
     if (span > unit.up_to) continue;
     for (double step : unit.steps)
       if (span / step <= kMostTicks) return {unit.name, unit.ms, step};
-    return {unit.name, unit.ms, *(unit.steps.end() - 1)};
+    return {unit.name, unit.ms, unit.steps.back()};
   }
   return {"hours", 3600000, 168};
 }
