@@ -97,15 +97,23 @@ expect folder-under-a-file 1 "cannot use the working folder $work/afile/sub: Not
   "$sim" --folder "$work/afile/sub" run "$work/good.txt"
 expect folder-reused 1 "cannot use the working folder $work/f3: it holds the drive C: of an earlier run" \
   "$sim" --folder "$work/f3" run "$work/good.txt"
-if [[ $(id -u) -ne 0 ]]; then
+# A folder that may not be written: as root, the run drops to nobody to meet one.
+as_user=()
+if [[ $(id -u) -eq 0 ]] && command -v setpriv >/dev/null; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  chmod 755 "$work"
+  # Only where nobody may run the program and read its files.
+  "${as_user[@]}" "$sim" --folder "$work/as-nobody" run "$work/good.txt" >/dev/null 2>&1 || as_user=()
+fi
+if [[ $(id -u) -ne 0 || ${#as_user[@]} -gt 0 ]]; then
   mkdir -p "$work/readonly" && chmod 555 "$work/readonly"
   expect folder-read-only 1 "cannot use the working folder $work/readonly: Permission denied" \
-    "$sim" --folder "$work/readonly" run "$work/good.txt"
+    "${as_user[@]}" "$sim" --folder "$work/readonly" run "$work/good.txt"
   expect folder-under-read-only 1 "cannot use the working folder $work/readonly/sub: Permission denied" \
-    "$sim" --folder "$work/readonly/sub" run "$work/good.txt"
+    "${as_user[@]}" "$sim" --folder "$work/readonly/sub" run "$work/good.txt"
   chmod 755 "$work/readonly"
 else
-  echo "skipped folder-read-only: run as root, every folder is writable"
+  echo "skipped folder-read-only: run as root, and nobody (setpriv) cannot run $sim"
 fi
 expect replay-no-source 2 'one of --drive NAME and --nmea FILE' "$sim" replay
 expect replay-unknown-drive 2 "no built-in drive 'moon'" "$sim" --folder "$work/f8" replay --drive moon
