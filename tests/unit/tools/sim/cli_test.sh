@@ -103,7 +103,8 @@ if [[ $(id -u) -eq 0 ]] && command -v setpriv >/dev/null; then
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
   chmod 755 "$work"
   # Only where nobody may run the program and read its files.
-  "${as_user[@]}" "$sim" --folder "$work/as-nobody" run "$work/good.txt" >/dev/null 2>&1 || as_user=()
+  { "${as_user[@]}" "$sim" --help && "${as_user[@]}" test -r "$KESTAVO_DATA/Zooms.ini" -a -r "$work/good.txt"; } \
+    >/dev/null 2>&1 || as_user=()
 fi
 if [[ $(id -u) -ne 0 || ${#as_user[@]} -gt 0 ]]; then
   mkdir -p "$work/readonly" && chmod 555 "$work/readonly"
