@@ -60,9 +60,9 @@ void Form_Load(Context& ctx) {
   };
 
   milestone("load of frmtimers");
-  steps.run([&] { s.EarthWindowTitle = earth::kMainTitle; });
-  steps.run([&] { s.ClosingEarth = kFalse; });
-  steps.run([&] { s.EarthRunning = kFalse; });
+  s.EarthWindowTitle = earth::kMainTitle;
+  s.ClosingEarth = kFalse;
+  s.EarthRunning = kFalse;
   kml::ReadTemplates(ctx, steps);
   milestone("Loaded inis");
   std::string kml_folder;
@@ -74,7 +74,7 @@ void Form_Load(Context& ctx) {
   milestone("checked myplaces");
   kml::WriteNetFile(ctx, steps);
   milestone("made net file");
-  steps.run([&] { s.GpsSource = nullptr; });
+  s.GpsSource = nullptr;
   steps.run([&] { s.GpsSource = ctx.platform.automation.create(kGpsProgId); });
   steps.run([&] { ctx.platform.timers.set_enabled(ctx.form.TimerGPS, true); });
   steps.run([&] { ctx.platform.timers.set_enabled(ctx.form.TimerGE, true); });
