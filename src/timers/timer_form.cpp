@@ -25,7 +25,11 @@ void LoadTimerForm(Context& ctx) {
     timers.create_form(kTimerFormCaption);
     // The handlers reach the platform and the record through the context, which
     // outlives the form: it is unloaded before the extension goes.
-    form.TimerGPS = timers.add(kGpsTimerInterval, [ctx]() mutable { TimerGPS_Timer(ctx); });
+    // What no step of a GPS tick expects ends that tick here rather than in the
+    // system's timer dispatch (the watchdog guards its tick itself).
+    form.TimerGPS = timers.add(kGpsTimerInterval, [ctx]() mutable {
+      Steps().run([&] { TimerGPS_Timer(ctx); });
+    });
     form.TimerGE = timers.add(kGeTimerInterval, [ctx]() mutable { TimerGE_Timer(ctx); });
   } catch (const Failure&) {
     // No window, no timers: the form stays unloaded and the next object tries again.
