@@ -69,49 +69,28 @@ TEST_F(NavigationTest, GpsSwitchesCallTheActionOnlyOnAChange) {
   EXPECT_EQ(Actions(), (Lines{kGpsLinkCut, kGpsLinkPaste, kGpsLinkCut}));
 }
 
-TEST_F(NavigationTest, EachRouteCommandRunsItsOwnActions) {
+TEST_F(NavigationTest, EachCommandRunsItsOwnActionsAndOneFailingIsSkippedAlone) {
   StartAndEmbed();
   struct Row {
     const char* command;
-    Lines actions;
+    Lines actions;  // with none failing
     Flag gps_after;
   };
   const Row rows[] = {
+      {"ge_flyto;Paris",
+       {kFlyToTab, kClearResults, Typed(kFlyToTab, "fly", "PARIS"), kFlyToGo}, kTrue},
+      {"ge_getdirections;Ulm;Bonn",
+       {kDirectionsTab, kClearResults, Typed(kDirectionsTab, "from", "ULM"),
+        Typed(kDirectionsTab, "to", "BONN"), kDirectionsGo},
+       kTrue},
+      // Clear is pressed once with each tab forward.
+      {"ge_clear", {kFlyToTab, kClearResults, kDirectionsTab, kClearResults}, kTrue},
       // The tours switch the GPS display off first; play and stop leave it alone.
       {"ge_fulltour", {kGpsLinkCut, kFullTour}, kFalse},
       {"ge_turntour", {kGpsLinkCut, kTurnTour}, kFalse},
       {"ge_showroute", {kGpsLinkCut, kShowRoute}, kFalse},
       {"ge_play", {kPlayTour}, kTrue},
       {"ge_stop", {kStopTour}, kTrue},
-      // Clear is pressed once with each tab forward.
-      {"ge_clear", {kFlyToTab, kClearResults, kDirectionsTab, kClearResults}, kTrue},
-  };
-  for (const Row& row : rows) {
-    state.ShowGps = kTrue;
-    state.RouteShown = kTrue;
-    desktop.log().clear();
-    EXPECT_EQ(Run(row.command), 2) << row.command;
-    EXPECT_EQ(Actions(), row.actions) << row.command;
-    EXPECT_EQ(state.ShowGps, row.gps_after) << row.command;
-  }
-}
-
-TEST_F(NavigationTest, AFailingActionIsSkippedAndTheCommandGoesOn) {
-  StartAndEmbed();
-  struct Row {
-    const char* command;
-    Lines actions;  // with none failing
-  };
-  const Row rows[] = {
-      {"ge_flyto;Paris",
-       {kFlyToTab, kClearResults, Typed(kFlyToTab, "fly", "PARIS"), kFlyToGo}},
-      {"ge_getdirections;Ulm;Bonn",
-       {kDirectionsTab, kClearResults, Typed(kDirectionsTab, "from", "ULM"),
-        Typed(kDirectionsTab, "to", "BONN"), kDirectionsGo}},
-      {"ge_clear", {kFlyToTab, kClearResults, kDirectionsTab, kClearResults}},
-      {"ge_fulltour", {kGpsLinkCut, kFullTour}},
-      {"ge_turntour", {kGpsLinkCut, kTurnTour}},
-      {"ge_showroute", {kGpsLinkCut, kShowRoute}},
   };
   for (const Row& row : rows) {
     // failing 0: none; k: the k-th action's log line (the command's own "PC: " line
@@ -131,6 +110,7 @@ TEST_F(NavigationTest, AFailingActionIsSkippedAndTheCommandGoesOn) {
       EXPECT_EQ(Actions(), expected) << name;
       EXPECT_EQ(desktop.faults().failures("AppendFile") - failed_before, failing > 0 ? 1 : 0)
           << name;
+      EXPECT_EQ(state.ShowGps, row.gps_after) << name;
     }
   }
   EXPECT_FALSE(desktop.windows().key_down(kVkControl));

@@ -117,20 +117,20 @@ TEST_F(ScreenCommandsTest, EachFailingStepOfEmbedIsSkippedAndTheNextRuns) {
                                                .visible = true});
   enum class Failing { kNothing, kGpsLinkAction, kPictureHwnd, kPictureVisible };
   struct Row {
+    const char* name;
     Failing failing;
     Lines actions;
     Hwnd box_after;  // HostPictureWindow, and the main window's parent
     bool shown;      // the new box's Visible
   };
   const Row rows[] = {
-      {Failing::kNothing, {kGpsLinkPaste}, other, true},
-      {Failing::kGpsLinkAction, {}, other, true},
+      {"nothing failing", Failing::kNothing, {kGpsLinkPaste}, other, true},
+      {"action 11 failing", Failing::kGpsLinkAction, {}, other, true},
       // Without the new box's handle the old one stays, and its rectangle is taken.
-      {Failing::kPictureHwnd, {kGpsLinkPaste}, picture, true},
-      {Failing::kPictureVisible, {kGpsLinkPaste}, other, false},
+      {"hwnd failing", Failing::kPictureHwnd, {kGpsLinkPaste}, picture, true},
+      {"Visible failing", Failing::kPictureVisible, {kGpsLinkPaste}, other, false},
   };
   for (const Row& row : rows) {
-    const int n = static_cast<int>(row.failing);
     // Left for another screen while embedded in `picture`; the skin comes back with
     // a new picture box.
     desktop.windows().set_parent(main, picture);
@@ -146,14 +146,14 @@ TEST_F(ScreenCommandsTest, EachFailingStepOfEmbedIsSkippedAndTheNextRuns) {
       case Failing::kPictureHwnd: box->fail_member("hwnd", kErrNoSuchMember); break;
       case Failing::kPictureVisible: box->fail_member("Visible", kErrNoSuchMember); break;
     }
-    EXPECT_EQ(Run("ge_embed"), 2) << n;
-    EXPECT_EQ(Actions(), row.actions) << n;
-    EXPECT_EQ(state.ShowGps, kTrue) << n;
-    EXPECT_EQ(extension.GpsSuspended, kFalse) << n;
-    EXPECT_EQ(state.HostPictureWindow, row.box_after) << n;
-    EXPECT_EQ(desktop.windows().window(main).parent, row.box_after) << n;
-    EXPECT_EQ(box->value("Visible"), Value(row.shown)) << n;
-    EXPECT_EQ(state.HostPictureRect, desktop.windows().screen_rect(row.box_after)) << n;
+    EXPECT_EQ(Run("ge_embed"), 2) << row.name;
+    EXPECT_EQ(Actions(), row.actions) << row.name;
+    EXPECT_EQ(state.ShowGps, kTrue) << row.name;
+    EXPECT_EQ(extension.GpsSuspended, kFalse) << row.name;
+    EXPECT_EQ(state.HostPictureWindow, row.box_after) << row.name;
+    EXPECT_EQ(desktop.windows().window(main).parent, row.box_after) << row.name;
+    EXPECT_EQ(box->value("Visible"), Value(row.shown)) << row.name;
+    EXPECT_EQ(state.HostPictureRect, desktop.windows().screen_rect(row.box_after)) << row.name;
   }
 }
 
