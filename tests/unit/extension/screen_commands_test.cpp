@@ -22,6 +22,7 @@ TEST_F(ScreenCommandsTest, StartSetsTiltAndNightDarknessUnclampedOnlyWhileNotRun
       {"ge_start", 45, 100},          {"ge_start;30", 30, 100},
       {"ge_start;120;400", 120, 400}, {"ge_start;abc;xyz", 0, 0},
       {"ge_start;40000;-5", 45, -5},  {"ge_start;;7", 0, 7},
+      {"ge_start;30;99999", 30, 100},
   };
   for (const Row& row : rows) {
     state.Tilt = 45;
