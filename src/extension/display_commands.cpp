@@ -33,16 +33,16 @@ bool IsGpsPosition(Command& c, std::size_t k) {
 
 void GpsOff(Command& c) {
   SharedState& s = c.ctx.state;
-  if (c.steps.test([&] { return s.ShowGps != kFalse; })) {
-    c.steps.run([&] { s.ShowGps = kFalse; });
+  if (s.ShowGps != kFalse) {
+    s.ShowGps = kFalse;
     c.steps.run([&] { Act(c, EarthAction::GpsLinkInPlaces); });
   }
 }
 
 void GpsOn(Command& c) {
   SharedState& s = c.ctx.state;
-  if (c.steps.test([&] { return s.ShowGps == kFalse; })) {
-    c.steps.run([&] { s.ShowGps = kTrue; });
+  if (s.ShowGps == kFalse) {
+    s.ShowGps = kTrue;
     c.steps.run([&] { Act(c, EarthAction::GpsLinkInPlaces); });
   }
 }
@@ -55,20 +55,16 @@ void ClampTilt(SharedState& s) {
 // The ending of every darkness command: clamp, then rewrite the mode file.
 void DarknessEnding(Command& c) {
   SharedState& s = c.ctx.state;
-  c.steps.run([&] {
-    if (s.Darkness < kMinDarkness) s.Darkness = kMinDarkness;
-    if (s.Darkness > kMaxDarkness) s.Darkness = kMaxDarkness;
-  });
-  c.steps.run([&] { kml::WriteGpsKml(c.ctx, "Mode"); });
+  if (s.Darkness < kMinDarkness) s.Darkness = kMinDarkness;
+  if (s.Darkness > kMaxDarkness) s.Darkness = kMaxDarkness;
+  kml::WriteGpsKml(c.ctx, "Mode");
 }
 
 // Road and day mode remember a night darkness before overwriting it; 0 and 255 are
 // never remembered.
 void RememberNightDarkness(Command& c) {
   SharedState& s = c.ctx.state;
-  c.steps.run([&] {
-    if (s.Darkness != 0 && s.Darkness != 255) s.NightDarkness = s.Darkness;
-  });
+  if (s.Darkness != 0 && s.Darkness != 255) s.NightDarkness = s.Darkness;
 }
 
 // Windows' reserved device names, which name a device in every folder ("CON.ini"
@@ -167,7 +163,7 @@ void GeStop(Command& c) { c.steps.run([&] { Act(c, EarthAction::StopTour); }); }
 
 void GeToggleGps(Command& c) {
   SharedState& s = c.ctx.state;
-  c.steps.run([&] { s.ShowGps = static_cast<Flag>(~s.ShowGps); });
+  s.ShowGps = static_cast<Flag>(~s.ShowGps);
   c.steps.run([&] { Act(c, EarthAction::GpsLinkInPlaces); });
 }
 
@@ -178,35 +174,35 @@ void GeGpsOn(Command& c) { GpsOn(c); }
 void GeSetTilt(Command& c) {
   SharedState& s = c.ctx.state;
   c.steps.run([&] { s.Tilt = c.int16_arg(1); });
-  c.steps.run([&] { ClampTilt(s); });
+  ClampTilt(s);
 }
 
 void GeAddTilt(Command& c) {
   SharedState& s = c.ctx.state;
   // The sum is taken as a real number and only then rounded, half to even.
   c.steps.run([&] { s.Tilt = ToInt16(s.Tilt + c.number_arg(1)); });
-  c.steps.run([&] { ClampTilt(s); });
+  ClampTilt(s);
 }
 
 void GeRoadMode(Command& c) {
-  c.steps.run([&] { LoadZoomTable(c.ctx, kRoadZooms); });
+  LoadZoomTable(c.ctx, kRoadZooms);
   RememberNightDarkness(c);
-  c.steps.run([&] { c.ctx.state.Darkness = kMaxDarkness; });
+  c.ctx.state.Darkness = kMaxDarkness;
   DarknessEnding(c);
 }
 
 void GeDayMode(Command& c) {
-  c.steps.run([&] { LoadZoomTable(c.ctx, kTownZooms); });
+  LoadZoomTable(c.ctx, kTownZooms);
   RememberNightDarkness(c);
-  c.steps.run([&] { c.ctx.state.Darkness = kMinDarkness; });
+  c.ctx.state.Darkness = kMinDarkness;
   DarknessEnding(c);
 }
 
 void GeNightMode(Command& c) {
   SharedState& s = c.ctx.state;
-  c.steps.run([&] { LoadZoomTable(c.ctx, kTownZooms); });
+  LoadZoomTable(c.ctx, kTownZooms);
   // NightDarkness itself is not clamped; only the darkness made from it is.
-  c.steps.run([&] { s.Darkness = s.NightDarkness; });
+  s.Darkness = s.NightDarkness;
   DarknessEnding(c);
 }
 
@@ -225,11 +221,11 @@ void GeLoadZooms(Command& c) {
   if (!c.has_arg(1)) return;
   const std::string& name = c.fields[1];
   if (IsBareFileName(name, c.ctx.platform.locale)) {
-    c.steps.run([&] { LoadZoomTable(c.ctx, name); });
+    LoadZoomTable(c.ctx, name);
     return;
   }
   // Not a bare file name: treated as a missing file.
-  c.steps.run([&] { c.ctx.state.ZoomTable.assign(1, kDefaultZoomRow); });
+  c.ctx.state.ZoomTable.assign(1, kDefaultZoomRow);
   c.steps.run([&] {
     WriteLog(c.ctx.platform.files, "zooms: not a file name, default zoom table: " + name);
   });

@@ -44,6 +44,8 @@ std::int16_t DVExtension::ProcessCommand(std::string& CMD, const ObjectRef& frm)
   command.result = entry->result;
   // A hung Google Earth costs the whole command one bounded wait.
   earth::EarthSends sends(context_, command.word);
+  // The handler guards its raising steps one by one; this guard is for what no step
+  // expects, which must not reach the host.
   command.steps.run([&] { entry->handler(command); });
   return command.result;
 }

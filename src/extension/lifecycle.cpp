@@ -51,10 +51,10 @@ void DVExtension::Class_Initialize() {
   log(std::string("isunits=") + (s.MetricUnits ? "True" : "False"));
   log(steps.error_line());
 
-  steps.run([&] { s.Tilt = kStartTilt; });
-  steps.run([&] { s.Darkness = kStartDarkness; });
-  steps.run([&] { s.NightDarkness = kStartNightDarkness; });
-  steps.run([&] { LoadZoomTable(context_, "Zooms.ini"); });
+  s.Tilt = kStartTilt;
+  s.Darkness = kStartDarkness;
+  s.NightDarkness = kStartNightDarkness;
+  LoadZoomTable(context_, "Zooms.ini");
   for (std::size_t i = 0; i < s.ZoomTable.size(); ++i) {
     const ZoomRow& row = s.ZoomTable[i];
     log("zooms(" + std::to_string(i) + ")=" + DecimalText(row[0]) + "," + DecimalText(row[1]));
