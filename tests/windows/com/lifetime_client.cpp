@@ -58,6 +58,18 @@ void Check(bool passed, const char* format, ...) {
   if (!passed) ++failures;
 }
 
+// A step passed without a check of its own: a crash on the way there would have
+// ended the program (ReportCrash).
+void Progress(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::printf("---- %s\n", text);
+  std::fflush(stdout);
+}
+
 std::wstring Wide(const std::string& s) {
   std::wstring w;
   for (unsigned char c : s) w.push_back(c);
@@ -354,7 +366,7 @@ void FreeAndPump(Module& module, const std::wstring& dll, const char* who) {
   module.free();
   Check(!Loaded(dll), "%s: FreeLibrary unloads the DLL", who);
   Pump(1000);
-  Check(true, "%s: alive after a second of messages with the DLL gone", who);
+  Progress("%s: a second of messages with the DLL gone", who);
 }
 
 // --- the cases ------------------------------------------------------------------
@@ -404,7 +416,7 @@ void FactoryHeld(const Folder& folder) {
   CoFreeUnusedLibrariesEx(0, 0);
   Check(!Loaded(folder.dll()), "with the factory released, CoFreeUnusedLibrariesEx unloads the DLL");
   Pump(1000);
-  Check(true, "alive after a second of messages with the DLL gone");
+  Progress("a second of messages with the DLL gone");
   Check(CallExport(folder.dll(), "DllUnregisterServer") == S_OK, "DllUnregisterServer");
 }
 
@@ -541,8 +553,6 @@ void GpsCycles(const Folder& folder, Host& host) {
           cycle, before, host.gps->refs());
   }
   Check(host.sdk->refs() == 1, "the SDK object is back to 1 reference (%lu)", host.sdk->refs());
-  Pump(500);
-  Check(true, "alive after the five cycles");
 }
 
 void Boundary(const Folder& folder) {
