@@ -42,8 +42,10 @@ using kestavo::com::testing::FakeDispatch;
 
 constexpr char kTimerFormCaption[] = "Kestavo Control Form";
 // The host's classes as this process offers them; CLSIDs of the test's own.
-constexpr CLSID kClsidSdk = {0x5b0e2a61, 0x3f2c, 0x4d8e, {0x9a, 0x41, 0x12, 0x6c, 0x70, 0x2e, 0x91, 0x01}};
-constexpr CLSID kClsidGps = {0x5b0e2a61, 0x3f2c, 0x4d8e, {0x9a, 0x41, 0x12, 0x6c, 0x70, 0x2e, 0x91, 0x02}};
+constexpr CLSID kClsidSdk = {
+    0x5b0e2a61, 0x3f2c, 0x4d8e, {0x9a, 0x41, 0x12, 0x6c, 0x70, 0x2e, 0x91, 0x01}};
+constexpr CLSID kClsidGps = {
+    0x5b0e2a61, 0x3f2c, 0x4d8e, {0x9a, 0x41, 0x12, 0x6c, 0x70, 0x2e, 0x91, 0x02}};
 
 int failures = 0;
 
@@ -347,8 +349,9 @@ struct Host {
   DWORD gps_cookie = 0;
 };
 
-// Releases the last object while the thread pumps, and checks that it took no longer
-// than the shutdown's five seconds of waiting and left no timer window behind.
+// Releases the last object (its shutdown handles this thread's messages) and checks
+// that it took no longer than the shutdown's five seconds of waiting and left no
+// timer window behind.
 void ReleaseLast(ComPtr<IDispatch>& object, const char* who) {
   const DWORD start = GetTickCount();
   object = ComPtr<IDispatch>();
@@ -404,7 +407,8 @@ void FactoryHeld(const Folder& folder) {
   }
   ComPtr<IDispatch> object;
   const HRESULT made = Create(factory.get(), &object);
-  Check(made == S_OK, "the held factory makes an object (0x%08lx)", static_cast<unsigned long>(made));
+  Check(made == S_OK, "the held factory makes an object (0x%08lx)",
+        static_cast<unsigned long>(made));
   if (object.get()) {
     Check(Label(object.get(), L"ge_tilt") == L"45", "the object answers ge_tilt 45");
     Pump(300);
@@ -414,7 +418,8 @@ void FactoryHeld(const Folder& folder) {
   Check(Loaded(folder.dll()), "the factory still keeps the DLL after the object's release");
   factory = ComPtr<IClassFactory>();
   CoFreeUnusedLibrariesEx(0, 0);
-  Check(!Loaded(folder.dll()), "with the factory released, CoFreeUnusedLibrariesEx unloads the DLL");
+  Check(!Loaded(folder.dll()),
+        "with the factory released, CoFreeUnusedLibrariesEx unloads the DLL");
   Pump(1000);
   Progress("a second of messages with the DLL gone");
   Check(CallExport(folder.dll(), "DllUnregisterServer") == S_OK, "DllUnregisterServer");
