@@ -193,7 +193,11 @@ ExtensionObject::ExtensionObject(EngineFactory factory) : engine_(factory()) {
   ++live_objects;
 }
 
-ExtensionObject::~ExtensionObject() { --live_objects; }
+ExtensionObject::~ExtensionObject() {
+  // The engine's end runs code of this module: it is counted until it is over.
+  engine_.reset();
+  --live_objects;
+}
 
 HRESULT ExtensionObject::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
@@ -281,7 +285,7 @@ HRESULT ExtensionObject::Invoke(DISPID id, REFIID iid, LCID /*lcid*/, WORD flags
       return DISP_E_MEMBERNOTFOUND;
   }
   if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) return DISP_E_MEMBERNOTFOUND;
-  if (!params) return E_INVALIDARG;
+  if (!params || (params->cArgs != 0 && !params->rgvarg)) return E_INVALIDARG;
   if (params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
   if (params->cArgs != expected) return DISP_E_BADPARAMCOUNT;
   if (result) VariantInit(result);

@@ -460,6 +460,12 @@ TEST_F(LifetimeTest, TheClassObjectRefusesWhatItCannotMake) {
   EXPECT_EQ(ServerLocks(), 1);
   EXPECT_EQ(factory->LockServer(FALSE), S_OK);
   EXPECT_EQ(ServerLocks(), 0);
+  EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+  EXPECT_EQ(ServerLocks(), 0) << "one unlock too many";
+  // A class factory keeps the module as an object does.
+  EXPECT_EQ(LiveClassFactories(), 1);
+  factory = ComPtr<IClassFactory>();
+  EXPECT_EQ(LiveClassFactories(), 0);
 }
 
 }  // namespace
