@@ -14,7 +14,7 @@
 #include "earth/surface.h"
 #include "platform/sim/desktop.h"
 #include "platform/sim/scripted_earth.h"
-#include "platform/sim/testing.h"
+#include "support/expect_lines.h"
 
 namespace kestavo::earth {
 

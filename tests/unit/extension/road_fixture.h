@@ -14,7 +14,7 @@
 #include "extension/dv_extension.h"
 #include "platform/sim/desktop.h"
 #include "platform/sim/scripted_earth.h"
-#include "platform/sim/testing.h"
+#include "support/expect_lines.h"
 #include "unit/earth/actions_done.h"
 
 namespace kestavo {

@@ -13,7 +13,7 @@
 #include "core/steps.h"
 #include "platform/failure.h"
 #include "platform/sim/desktop.h"
-#include "platform/sim/testing.h"
+#include "support/expect_lines.h"
 
 namespace kestavo::kml {
 namespace {

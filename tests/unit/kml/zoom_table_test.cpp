@@ -10,7 +10,7 @@
 #include "core/context.h"
 #include "core/shared_state.h"
 #include "platform/sim/desktop.h"
-#include "platform/sim/testing.h"
+#include "support/expect_lines.h"
 
 namespace kestavo {
 namespace {

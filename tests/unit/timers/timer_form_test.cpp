@@ -9,7 +9,7 @@
 #include "core/context.h"
 #include "core/log.h"
 #include "platform/sim/desktop.h"
-#include "platform/sim/testing.h"
+#include "support/expect_lines.h"
 
 namespace kestavo {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/context.h"
 #include "platform/sim/desktop.h"
 #include "platform/sim/scripted_earth.h"
-#include "platform/sim/testing.h"
+#include "support/expect_lines.h"
 #include "timers/timer_form.h"
 #include "unit/earth/actions_done.h"
 

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "platform/failure.h"
-#include "platform/win32/test_side.h"
+#include "support/win32_test_side.h"
 #include "platform/win32/win32_platform.h"
 #include "windows/contract/contract_desktop.h"
 

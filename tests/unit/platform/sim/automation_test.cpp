@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/sim/testing.h"
+#include "support/expect_lines.h"
 
 namespace kestavo::sim {
 namespace {

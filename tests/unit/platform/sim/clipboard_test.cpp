@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/testing.h"
+#include "support/expect_lines.h"
 
 namespace kestavo::sim {
 namespace {

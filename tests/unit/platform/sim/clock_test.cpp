@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/testing.h"
+#include "support/expect_lines.h"
 #include "unit/platform/sim/clock_fixture.h"
 
 namespace kestavo::sim {

@@ -10,7 +10,7 @@
 
 #include "platform/failure.h"
 #include "platform/sim/desktop.h"
-#include "platform/sim/testing.h"
+#include "support/expect_lines.h"
 
 namespace kestavo::sim {
 namespace {

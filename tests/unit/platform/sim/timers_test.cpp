@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/sim/testing.h"
+#include "support/expect_lines.h"
 #include "unit/platform/sim/clock_fixture.h"
 
 namespace kestavo::sim {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/sim/desktop.h"
-#include "platform/sim/testing.h"
+#include "support/expect_lines.h"
 
 namespace kestavo::sim {
 namespace {

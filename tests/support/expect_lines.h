@@ -1,4 +1,4 @@
-// GoogleTest support for comparing call logs (include from tests only).
+// GoogleTest support for comparing call logs.
 //
 //   EXPECT_LINES(desktop.log().lines(sim::Area::kWindows), kEmbedSequence);
 //

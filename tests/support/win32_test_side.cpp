@@ -1,4 +1,4 @@
-#include "platform/win32/test_side.h"
+#include "support/win32_test_side.h"
 
 #include <algorithm>
 #include <condition_variable>
