@@ -10,14 +10,3 @@ SharedState& SharedState::Process() {
 }
 
 }  // namespace kestavo
-
-#include "core/context.h"
-
-namespace kestavo {
-
-TimerForm& TimerForm::Process() {
-  static TimerForm* const form = new TimerForm();
-  return *form;
-}
-
-}  // namespace kestavo
