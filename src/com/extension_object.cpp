@@ -19,7 +19,6 @@ namespace {
 
 constinit std::atomic<long> live_objects{0};
 
-constexpr int kErrInternal = 51;  // "Internal error"
 constexpr wchar_t kSource[] = L"Kestavo";
 
 struct CallError {
@@ -40,12 +39,9 @@ std::optional<CallError> Guard(Body&& body) noexcept {
   try {
     body();
     return std::nullopt;
-  } catch (const Failure& f) {
-    return CallError{f.number(), f.description()};
-  } catch (const std::bad_alloc&) {
-    return CallError{kErrOutOfMemory, ErrorDescription(kErrOutOfMemory)};
   } catch (...) {
-    return CallError{kErrInternal, "Internal error"};
+    const Failure failure = FailureInFlight();
+    return CallError{failure.number(), failure.description()};
   }
 }
 

@@ -7,18 +7,9 @@ std::string Steps::error_line() const {
 }
 
 void Steps::remember() noexcept {
-  try {
-    throw;
-  } catch (const Failure& f) {
-    number_ = f.number();
-    description_ = f.description();
-  } catch (const std::bad_alloc&) {
-    number_ = kErrOutOfMemory;
-    description_ = ErrorDescription(kErrOutOfMemory);
-  } catch (...) {
-    number_ = kErrInternal;
-    description_ = "Internal error";
-  }
+  const Failure failure = FailureInFlight();
+  number_ = failure.number();
+  description_ = failure.description();
 }
 
 }  // namespace kestavo

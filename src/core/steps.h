@@ -6,16 +6,12 @@
 // Procedures without error handling of their own simply let Failure propagate.
 #pragma once
 
-#include <exception>
-#include <new>
 #include <string>
 #include <utility>
 
 #include "platform/failure.h"
 
 namespace kestavo {
-
-inline constexpr int kErrInternal = 51;  // "Internal error": a fault that is not a Failure
 
 class Steps {
  public:

@@ -8,12 +8,6 @@
 
 namespace kestavo::earth {
 
-namespace {
-
-constexpr std::uintptr_t kVkX = 0x58;
-
-}  // namespace
-
 void CloseGoogleEarth(Context& ctx) {
   WindowManager& windows = ctx.platform.windows;
   SharedState& s = ctx.state;

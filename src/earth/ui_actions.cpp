@@ -14,10 +14,6 @@ constexpr std::intptr_t kCorner = ClickPoint(2, 2);
 constexpr std::intptr_t kDirectionsTab = ClickPoint(192, 2);
 constexpr std::intptr_t kFirstRowTop = ClickPoint(192, 5);
 constexpr std::intptr_t kFirstRow = ClickPoint(192, 10);
-constexpr std::uintptr_t kVkV = 0x56;
-constexpr std::uintptr_t kVkX = 0x58;
-constexpr std::uintptr_t kVkFullStop = 190;
-constexpr std::uintptr_t kVkMinus = 109;
 // The typing loop's counter is a 16-bit integer.
 constexpr std::size_t kMaxTypedLength = 32767;
 

@@ -23,4 +23,16 @@ const char* ErrorDescription(int number) {
   }
 }
 
+Failure FailureInFlight() {
+  try {
+    throw;
+  } catch (const Failure& f) {
+    return f;
+  } catch (const std::bad_alloc&) {
+    return Failure(kErrOutOfMemory);
+  } catch (...) {
+    return Failure(kErrInternal, "Internal error");
+  }
+}
+
 }  // namespace kestavo

@@ -6,6 +6,7 @@
 // handling let it reach their caller. Nothing raises any other exception on purpose.
 #pragma once
 
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@ enum ErrorNumber : int {
   kErrOutOfMemory = 7,          // "Out of memory"
   kErrSubscript = 9,            // "Subscript out of range"
   kErrTypeMismatch = 13,        // "Type mismatch"
+  kErrInternal = 51,            // "Internal error": a fault that is not a Failure (a bug)
   kErrFileNotFound = 53,        // "File not found"
   kErrFileAlreadyOpen = 55,     // "File already open"
   kErrDeviceIo = 57,            // "Device I/O error"
@@ -47,5 +49,12 @@ class Failure : public std::runtime_error {
   int number_;
   std::string description_;
 };
+
+// The exception in flight as a Failure, for the handlers that let nothing escape
+// (the step runner, the COM boundary): a Failure as it is, std::bad_alloc as "Out of
+// memory", anything else as kErrInternal "Internal error". Call it in a catch block
+// only. (ErrorDescription has no text for kErrInternal: a host object's error 51
+// without a description stays an "Automation error".)
+Failure FailureInFlight();
 
 }  // namespace kestavo

@@ -9,6 +9,9 @@
 
 namespace kestavo {
 
+// The suffix of the new file that Files::replace() writes beside the one it replaces.
+inline constexpr char kReplaceSuffix[] = ".kestavo-new";
+
 class Files {
  public:
   virtual ~Files() = default;
@@ -31,7 +34,8 @@ class Files {
   // When another program holds `path` open without sharing deletion (a reader that
   // lets others read and write, but not remove the file), the replace cannot be made:
   // it raises 55 (file already open), `path` stays as it was and no new file is left
-  // beside it; write() can still reach such a file in place.
+  // beside it; write() can still reach such a file in place. The new file is named
+  // `path` + kReplaceSuffix.
   virtual void replace(const std::string& path, const std::string& bytes) = 0;
   // Reads the whole file. With `create_if_missing`, a missing file is created empty
   // and gives ""; without it, a missing file raises 53.

@@ -51,6 +51,10 @@ inline constexpr std::uint8_t kVkReturn = 0x0D;
 inline constexpr std::uint8_t kVkControl = 0x11;
 inline constexpr std::uint8_t kVkEnd = 0x23;
 inline constexpr std::uint8_t kVkHome = 0x24;
+inline constexpr std::uint8_t kVkV = 0x56;
+inline constexpr std::uint8_t kVkX = 0x58;
+inline constexpr std::uint8_t kVkMinus = 109;      // VK_SUBTRACT
+inline constexpr std::uint8_t kVkFullStop = 190;   // VK_OEM_PERIOD
 inline constexpr std::uint32_t kKeyEventFKeyUp = 0x2;
 
 class WindowManager {

@@ -407,6 +407,6 @@ void SimFiles::hold_open(const std::string& path, bool on) {
   attributes_for_test(path).held_open = on;
 }
 
-std::string SimFiles::temp_name(const std::string& name) { return name + ".kestavo-new"; }
+std::string SimFiles::temp_name(const std::string& name) { return name + kReplaceSuffix; }
 
 }  // namespace kestavo::sim

@@ -9,10 +9,6 @@ namespace kestavo::sim {
 
 namespace {
 
-constexpr std::uintptr_t kVkV = 0x56;
-constexpr std::uintptr_t kVkX = 0x58;
-constexpr std::uintptr_t kVkFullStop = 190;
-constexpr std::uintptr_t kVkMinus = 109;
 constexpr std::int32_t kTabWidth = 96;  // the fly-to tab's width in the tab control
 
 std::int32_t PointX(std::intptr_t point) { return static_cast<std::int32_t>(point & 0xFFFF); }

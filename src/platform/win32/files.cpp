@@ -12,8 +12,6 @@ namespace kestavo::win32 {
 namespace {
 
 constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
-// Beside the file that replace() puts in place; the simulated desktop uses the same.
-constexpr char kReplaceSuffix[] = ".kestavo-new";
 
 UniqueHandle Open(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
   UniqueHandle file(::CreateFileA(path.c_str(), access, share, nullptr, disposition,

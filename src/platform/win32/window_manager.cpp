@@ -22,6 +22,9 @@ static_assert(kVkReturn == VK_RETURN);
 static_assert(kVkControl == VK_CONTROL);
 static_assert(kVkEnd == VK_END);
 static_assert(kVkHome == VK_HOME);
+static_assert(kVkV == 'V' && kVkX == 'X');
+static_assert(kVkMinus == VK_SUBTRACT);
+static_assert(kVkFullStop == VK_OEM_PERIOD);
 static_assert(kKeyEventFKeyUp == KEYEVENTF_KEYUP);
 
 namespace {

@@ -15,7 +15,6 @@ namespace {
 
 using sim::Dec;
 
-constexpr std::uint64_t kVkX = 0x58;
 
 class CloseTest : public EarthTest {
  protected:

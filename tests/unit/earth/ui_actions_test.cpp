@@ -17,8 +17,6 @@ constexpr std::uint64_t kCorner = 0x20002;
 constexpr std::uint64_t kTabRight = 0x200C0;
 constexpr std::uint64_t kRowTop = 0x500C0;
 constexpr std::uint64_t kRow = 0xA00C0;
-constexpr std::uint64_t kVkV = 0x56;
-constexpr std::uint64_t kVkX = 0x58;
 constexpr char kNetLink[] = "<NetworkLink><name>GPS</name></NetworkLink>";
 
 class UiActionsTest : public EarthTest {

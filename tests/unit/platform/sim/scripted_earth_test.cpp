@@ -17,8 +17,6 @@ using Lines = std::vector<std::string>;
 using Path = std::initializer_list<std::string_view>;
 
 constexpr char kNetKml[] = "C:\\Program Files\\Kestavo\\Net.kml";
-constexpr std::uintptr_t kVkV = 0x56;
-constexpr std::uintptr_t kVkX = 0x58;
 
 std::intptr_t Point(int x, int y) { return (static_cast<std::intptr_t>(y) << 16) | x; }
 
