@@ -53,7 +53,7 @@ struct Scene {
     desktop.files().set_extension_folder(kFolder);
     gps = desktop.automation().install_gps();
     context.state.GpsSource = desktop.automation().create("Drivolan.GPS");
-    context.state.ZoomTable = kestavo::ParseZoomTable("0=300\r\n30=600\r\n90=2000\r\n");
+    context.state.ZoomTable = kestavo::kml::ParseZoomTable("0=300\r\n30=600\r\n90=2000\r\n");
   }
   kestavo::sim::Desktop desktop{{.files_root = FilesRoot()}};
   kestavo::Platform platform = desktop.platform();

@@ -30,7 +30,7 @@ std::int32_t Whole(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const std::vector<kestavo::ZoomRow> rows = kestavo::ParseZoomTable(text);
+  const std::vector<kestavo::ZoomRow> rows = kestavo::kml::ParseZoomTable(text);
   FUZZ_CHECK(!rows.empty());
 
   // The data lines, found here on their own.
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (data_lines == 0) {
     FUZZ_CHECK(rows.size() == 1);
-    FUZZ_CHECK(rows[0] == kestavo::kDefaultZoomRow);
+    FUZZ_CHECK(rows[0] == kestavo::kml::kDefaultZoomRow);
   } else {
     FUZZ_CHECK(rows.size() == data_lines);
   }

@@ -25,24 +25,24 @@ class OpenKey {
 
 }  // namespace
 
-std::string ReadRegistryString(Registry& registry, std::uint32_t rootKey,
-                               const std::string& subKey, const std::string& valueName) {
-  if (rootKey < kHkeyClassesRoot || rootKey > kHkeyDynData) return "";
+std::string ReadRegistryString(Registry& registry, std::uint32_t root_key,
+                               const std::string& sub_key, const std::string& value_name) {
+  if (root_key < kHkeyClassesRoot || root_key > kHkeyDynData) return "";
   RegKey handle = 0;
-  if (registry.open_key(rootKey, subKey, 0, kKeyRead, handle) != kErrorSuccess) return "";
+  if (registry.open_key(root_key, sub_key, 0, kKeyRead, handle) != kErrorSuccess) return "";
   OpenKey key(registry, handle);
 
   std::array<std::uint8_t, kBufferSize> buffer;
   buffer.fill(' ');
   std::uint32_t length = kBufferSize;
   std::uint32_t type = kRegNone;
-  if (registry.query_value(key.get(), valueName, type, buffer.data(), length) != kErrorSuccess) {
+  if (registry.query_value(key.get(), value_name, type, buffer.data(), length) != kErrorSuccess) {
     return "";
   }
   if (type == kRegDword) {
     std::array<std::uint8_t, 4> dword{};
     std::uint32_t dword_length = 4;
-    if (registry.query_value(key.get(), valueName, type, dword.data(), dword_length) !=
+    if (registry.query_value(key.get(), value_name, type, dword.data(), dword_length) !=
         kErrorSuccess) {
       return "";
     }

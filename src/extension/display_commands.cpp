@@ -185,14 +185,14 @@ void GeAddTilt(Command& c) {
 }
 
 void GeRoadMode(Command& c) {
-  LoadZoomTable(c.ctx, kRoadZooms);
+  kml::LoadZoomTable(c.ctx, kRoadZooms);
   RememberNightDarkness(c);
   c.ctx.state.Darkness = kMaxDarkness;
   DarknessEnding(c);
 }
 
 void GeDayMode(Command& c) {
-  LoadZoomTable(c.ctx, kTownZooms);
+  kml::LoadZoomTable(c.ctx, kTownZooms);
   RememberNightDarkness(c);
   c.ctx.state.Darkness = kMinDarkness;
   DarknessEnding(c);
@@ -200,7 +200,7 @@ void GeDayMode(Command& c) {
 
 void GeNightMode(Command& c) {
   SharedState& s = c.ctx.state;
-  LoadZoomTable(c.ctx, kTownZooms);
+  kml::LoadZoomTable(c.ctx, kTownZooms);
   // NightDarkness itself is not clamped; only the darkness made from it is.
   s.Darkness = s.NightDarkness;
   DarknessEnding(c);
@@ -221,11 +221,11 @@ void GeLoadZooms(Command& c) {
   if (!c.has_arg(1)) return;
   const std::string& name = c.fields[1];
   if (IsBareFileName(name, c.ctx.platform.locale)) {
-    LoadZoomTable(c.ctx, name);
+    kml::LoadZoomTable(c.ctx, name);
     return;
   }
   // Not a bare file name: treated as a missing file.
-  c.ctx.state.ZoomTable.assign(1, kDefaultZoomRow);
+  c.ctx.state.ZoomTable.assign(1, kml::kDefaultZoomRow);
   c.steps.run([&] {
     WriteLog(c.ctx.platform.files, "zooms: not a file name, default zoom table: " + name);
   });

@@ -54,7 +54,7 @@ void DVExtension::Class_Initialize() {
   s.Tilt = kStartTilt;
   s.Darkness = kStartDarkness;
   s.NightDarkness = kStartNightDarkness;
-  LoadZoomTable(context_, "Zooms.ini");
+  kml::LoadZoomTable(context_, "Zooms.ini");
   for (std::size_t i = 0; i < s.ZoomTable.size(); ++i) {
     const ZoomRow& row = s.ZoomTable[i];
     log("zooms(" + std::to_string(i) + ")=" + DecimalText(row[0]) + "," + DecimalText(row[1]));

@@ -28,8 +28,8 @@ double Tick(CameraHold& hold, Clock& clock) {
   return hold.ClockSeconds;
 }
 
-double SpeedInUnit(const SharedState& state, double speedKnots) {
-  return speedKnots * (state.MetricUnits != kFalse ? kKmhPerKnot : kMphPerKnot);
+double SpeedInUnit(const SharedState& state, double speed_knots) {
+  return speed_knots * (state.MetricUnits != kFalse ? kKmhPerKnot : kMphPerKnot);
 }
 
 // One fix for the zoom hold: the table's row for it is `row`, at time `t`.
@@ -94,17 +94,17 @@ void CameraFixLost(CameraHold& hold) {
   for (double& since : hold.RunSince) since = -1;
 }
 
-std::int32_t CameraRange(SharedState& state, Clock& clock, double speedKnots, bool advance) {
+std::int32_t CameraRange(SharedState& state, Clock& clock, double speed_knots, bool advance) {
   CameraHold& hold = state.Camera;
-  if (!(hold.ZoomHoldSeconds > 0)) return ZoomRangeForSpeed(state, speedKnots);
+  if (!(hold.ZoomHoldSeconds > 0)) return ZoomRangeForSpeed(state, speed_knots);
   const std::vector<ZoomRow>& table = state.ZoomTable;
   if (table.empty()) return 0;
   const bool holding = hold.HeldRow >= 0 && hold.RunSince.size() == table.size();
   if (!advance) {
     return holding ? table[static_cast<std::size_t>(hold.HeldRow)][1]
-                   : ZoomRangeForSpeed(state, speedKnots);
+                   : ZoomRangeForSpeed(state, speed_knots);
   }
-  const std::int32_t row = ZoomRowForSpeed(state, speedKnots);
+  const std::int32_t row = ZoomRowForSpeed(state, speed_knots);
   const double t = Tick(hold, clock);
   if (!holding) {
     hold.HeldRow = row;
@@ -115,11 +115,11 @@ std::int32_t CameraRange(SharedState& state, Clock& clock, double speedKnots, bo
   return table[static_cast<std::size_t>(hold.HeldRow)][1];
 }
 
-const std::string& CameraHeading(SharedState& state, double speedKnots,
+const std::string& CameraHeading(SharedState& state, double speed_knots,
                                  const std::string& heading, bool advance) {
   CameraHold& hold = state.Camera;
   if (!(hold.HeadingHoldSpeed > 0)) return heading;
-  const bool moving = SpeedInUnit(state, speedKnots) >= hold.HeadingHoldSpeed;
+  const bool moving = SpeedInUnit(state, speed_knots) >= hold.HeadingHoldSpeed;
   if (moving || !hold.HaveHeading) {
     if (advance) {
       hold.HeldHeading = heading;

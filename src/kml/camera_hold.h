@@ -48,15 +48,15 @@ void ForgetZoomHold(CameraHold& hold);
 // The host's GPS object reports no valid fix: the range stays, the waiting restarts.
 void CameraFixLost(CameraHold& hold);
 
-// The range to write for a fix of `speedKnots`. With `advance` (the GPS file) the
+// The range to write for a fix of `speed_knots`. With `advance` (the GPS file) the
 // zoom hold takes this fix at the clock's present moment; without it (the mode file)
 // it only reads. Reads the clock only while the zoom hold is on. Never raises but
 // std::bad_alloc.
-std::int32_t CameraRange(SharedState& state, Clock& clock, double speedKnots, bool advance);
+std::int32_t CameraRange(SharedState& state, Clock& clock, double speed_knots, bool advance);
 
-// The heading text to write for a fix of `speedKnots` whose heading text is
+// The heading text to write for a fix of `speed_knots` whose heading text is
 // `heading`; `advance` as for CameraRange. Never raises but std::bad_alloc.
-const std::string& CameraHeading(SharedState& state, double speedKnots,
+const std::string& CameraHeading(SharedState& state, double speed_knots,
                                  const std::string& heading, bool advance);
 
 // A setting's value (from 0 up) as the labels show it: a decimal number with a point

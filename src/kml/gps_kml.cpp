@@ -69,19 +69,19 @@ Fix ReadFix(Object& gps, Locale& locale) {
   return fix;
 }
 
-std::string SpeedText(double speedKnots, bool metric) {
-  const double converted = speedKnots * (metric ? kKmhPerKnot : kMphPerKnot);
+std::string SpeedText(double speed_knots, bool metric) {
+  const double converted = speed_knots * (metric ? kKmhPerKnot : kMphPerKnot);
   return DecimalText(static_cast<std::int64_t>(RoundHalfAway(converted))) +
          (metric ? " Km/h" : " Mi/h");
 }
 
 }  // namespace
 
-void WriteGpsKml(Context& ctx, const std::string& kmlName) {
+void WriteGpsKml(Context& ctx, const std::string& kml_name) {
   try {
     SharedState& s = ctx.state;
     if (!s.GpsSource) return;
-    const bool gps = kmlName == "GPS";
+    const bool gps = kml_name == "GPS";
     const bool metric = s.MetricUnits != kFalse;
     const std::string& templ = gps ? s.GpsKmlTemplate : s.ModeKmlTemplate;
     const std::string folder = ctx.platform.files.extension_folder();
@@ -90,10 +90,10 @@ void WriteGpsKml(Context& ctx, const std::string& kmlName) {
     const std::string darkness = gps ? std::string() : HexByteText(s.Darkness);
     // The file's path, whose first part is also the text of "[GPSPATH]".
     std::string path;
-    path.reserve(folder.size() + 1 + kmlName.size() + 4);
+    path.reserve(folder.size() + 1 + kml_name.size() + 4);
     path += folder;
     path += '\\';
-    path += kmlName;
+    path += kml_name;
     path += ".kml";
     const std::string path_text =
         XmlText(std::string_view(path).substr(0, folder.size() + 1), ctx.platform.locale);
@@ -104,7 +104,7 @@ void WriteGpsKml(Context& ctx, const std::string& kmlName) {
     const std::string& heading = CameraHeading(s, fix.speed, fix.hdg, gps);
     // In this order: a replacement that holds a later placeholder has it filled too.
     const Fill fills[] = {
-        {"[DARKNESS]", darkness}, {"[TITLE]", kmlName},  {"[GPSPATH]", path_text},
+        {"[DARKNESS]", darkness}, {"[TITLE]", kml_name},  {"[GPSPATH]", path_text},
         {"[GPSLAT]", fix.lat},    {"[GPSLON]", fix.lon}, {"[GPSALT]", fix.alt},
         {"[GPSSPD]", speed},      {"[GPSHDG]", heading}, {"[GPSSATS]", fix.sats},
         {"[GPSTILT]", tilt},      {"[GPSRANGE]", range},
@@ -120,15 +120,15 @@ void WriteGpsKml(Context& ctx, const std::string& kmlName) {
   }
 }
 
-std::int32_t ZoomRangeForSpeed(const SharedState& state, double speedKnots) {
-  const std::int32_t row = ZoomRowForSpeed(state, speedKnots);
+std::int32_t ZoomRangeForSpeed(const SharedState& state, double speed_knots) {
+  const std::int32_t row = ZoomRowForSpeed(state, speed_knots);
   return row < 0 ? 0 : state.ZoomTable[static_cast<std::size_t>(row)][1];
 }
 
-std::int32_t ZoomRowForSpeed(const SharedState& state, double speedKnots) {
+std::int32_t ZoomRowForSpeed(const SharedState& state, double speed_knots) {
   const std::vector<ZoomRow>& table = state.ZoomTable;
   if (table.empty()) return -1;
-  const double speed = speedKnots * (state.MetricUnits != kFalse ? kKmhPerKnot : kMphPerKnot);
+  const double speed = speed_knots * (state.MetricUnits != kFalse ? kKmhPerKnot : kMphPerKnot);
   std::size_t found = 0;
   for (std::size_t row = 1; row < table.size(); ++row) {
     if (table[row][0] <= speed) found = row;

@@ -42,9 +42,9 @@ inline constexpr double kMaxAltitude = 100000.0;   // metres, either sign
 inline constexpr double kMaxSpeedKnots = 10000.0;  // either sign
 inline constexpr double kMaxSatellites = 1000.0;
 
-// Fills the GPS template (kmlName "GPS", compared exactly) or the mode template (any
+// Fills the GPS template (kml_name "GPS", compared exactly) or the mode template (any
 // other name, which also fills "[DARKNESS]") and writes the extension folder's
-// kmlName + ".kml" through WriteKmlFile. The range and the heading are those of the
+// kml_name + ".kml" through WriteKmlFile. The range and the heading are those of the
 // camera hold (kml/camera_hold.h): with it off, the table's range and the fix's
 // heading.
 //
@@ -53,14 +53,14 @@ inline constexpr double kMaxSatellites = 1000.0;
 // number (null, empty, text, a flag, an object), a number that is not finite or lies
 // outside the bounds above, or a file that cannot be written. Never raises Failure
 // or std::bad_alloc.
-void WriteGpsKml(Context& ctx, const std::string& kmlName);
+void WriteGpsKml(Context& ctx, const std::string& kml_name);
 
 // The range for a speed in knots: the speed in the user's unit (km/h with
 // MetricUnits, else mph, not rounded), then the range of the last row after row 0
 // whose threshold is at or below it, else row 0's range; 0 for an empty table.
 // Changes nothing, never raises.
-std::int32_t ZoomRangeForSpeed(const SharedState& state, double speedKnots);
+std::int32_t ZoomRangeForSpeed(const SharedState& state, double speed_knots);
 // The row whose range ZoomRangeForSpeed gives; -1 for an empty table.
-std::int32_t ZoomRowForSpeed(const SharedState& state, double speedKnots);
+std::int32_t ZoomRowForSpeed(const SharedState& state, double speed_knots);
 
 }  // namespace kestavo::kml

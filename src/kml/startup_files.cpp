@@ -31,21 +31,21 @@ void ReadTemplate(Context& ctx, Steps& steps, const char* name, std::string& fie
 
 }  // namespace
 
-MyPlacesEdit EditMyPlaces(std::string_view places, std::string_view netTemplate,
-                          std::string_view folderText) {
+MyPlacesEdit EditMyPlaces(std::string_view places, std::string_view net_template,
+                          std::string_view folder_text) {
   if (FindNoCase(places, kViewModeMarker) != std::string_view::npos) {
     return {MyPlacesOutcome::kAlreadyPresent, std::string(places)};
   }
-  std::string link(folderText);
+  std::string link(folder_text);
   link += "\\Mode.KML";
   // An entry that would not carry the marker could not be found again at the next
   // start, and would go in at every start.
-  const std::string entry = ReplaceNoCase(ReplaceNoCase(netTemplate, "[GPSKML]", link), "[TITLE]",
+  const std::string entry = ReplaceNoCase(ReplaceNoCase(net_template, "[GPSKML]", link), "[TITLE]",
                                           "VIEWMODE");
   if (FindNoCase(entry, kViewModeMarker) == std::string_view::npos) {
     return {MyPlacesOutcome::kNoMarkerInEntry, std::string(places)};
   }
-  MyPlacesEdit edit{MyPlacesOutcome::kTemplateAlone, std::string(netTemplate)};
+  MyPlacesEdit edit{MyPlacesOutcome::kTemplateAlone, std::string(net_template)};
   if (!places.empty()) {
     const std::size_t at = FindNoCase(places, kOpenMark);
     if (at == std::string_view::npos) {
@@ -55,9 +55,9 @@ MyPlacesEdit EditMyPlaces(std::string_view places, std::string_view netTemplate,
     if (cut < places.size() && IsWhiteSpace(places[cut])) ++cut;
     edit.outcome = MyPlacesOutcome::kInserted;
     edit.text.clear();
-    edit.text.reserve(places.size() + netTemplate.size());
+    edit.text.reserve(places.size() + net_template.size());
     edit.text.append(places.substr(0, cut));
-    edit.text.append(netTemplate);
+    edit.text.append(net_template);
     edit.text.append(places.substr(cut));
   }
   edit.text = ReplaceNoCase(edit.text, "[GPSKML]", link);
@@ -83,15 +83,15 @@ void ReadTemplates(Context& ctx, Steps& steps) {
   ReadTemplate(ctx, steps, kModeTemplateFile, s.ModeKmlTemplate);
 }
 
-void UpdateMyPlaces(Context& ctx, Steps& steps, const std::string& kmlFolder,
+void UpdateMyPlaces(Context& ctx, Steps& steps, const std::string& kml_folder,
                     const std::function<void()>& loaded) {
   Files& files = ctx.platform.files;
-  if (kmlFolder.empty()) {
+  if (kml_folder.empty()) {
     if (loaded) loaded();
     LogStep(ctx, steps, kLogNoKmlPath);
     return;
   }
-  const std::string path = kmlFolder + "\\" + kMyPlacesFile;
+  const std::string path = kml_folder + "\\" + kMyPlacesFile;
 
   // Read without creating: a file that is missing is told apart from one that is
   // there but cannot be read, which must not be replaced.

@@ -53,8 +53,8 @@ struct MyPlacesEdit {
   std::string text;  // the places text to write, or the text as given when unchanged
 };
 
-// The view-mode edit of a places text. `netTemplate` is the unfilled Net template
-// (as ReadTemplates keeps it), `folderText` the extension folder as KML text
+// The view-mode edit of a places text. `net_template` is the unfilled Net template
+// (as ReadTemplates keeps it), `folder_text` the extension folder as KML text
 // (XmlText). An entry that would not hold the marker once filled is not added
 // (kNoMarkerInEntry): nothing could tell at the next start that it is there.
 //
@@ -63,12 +63,12 @@ struct MyPlacesEdit {
 // stays before the entry (with CR LF the entry lands between CR and LF). When
 // markup or other text follows directly, or nothing does, the entry goes in right
 // after "<open>1</open>", so that nothing is cut in two. After an insertion, and for
-// the template alone, every "[GPSKML]" of the whole text becomes `folderText`
+// the template alone, every "[GPSKML]" of the whole text becomes `folder_text`
 // and "\Mode.KML", every "[TITLE]" "VIEWMODE", and every "<flyToView>1</flyToView>"
 // (the user's entries too) "<flyToView>0</flyToView>", all without regard to case.
 // Any bytes work; every byte of `places` is kept, in order.
-MyPlacesEdit EditMyPlaces(std::string_view places, std::string_view netTemplate,
-                          std::string_view folderText);
+MyPlacesEdit EditMyPlaces(std::string_view places, std::string_view net_template,
+                          std::string_view folder_text);
 
 // Reads "Net.kml.ini", "GPS.kml.ini" and "Mode.kml.ini" of the extension folder whole
 // into NetKmlTemplate, GpsKmlTemplate and ModeKmlTemplate, one step each, as KML
@@ -78,13 +78,13 @@ MyPlacesEdit EditMyPlaces(std::string_view places, std::string_view netTemplate,
 // (Files::extension_folder raises) is logged first (kLogNoExtensionFolder).
 void ReadTemplates(Context& ctx, Steps& steps);
 
-// Adds the view-mode entry to `kmlFolder`'s "myplaces.kml" unless it is there
-// (`kmlFolder` is Google Earth's KMLPath; the caller reads it from the registry).
+// Adds the view-mode entry to `kml_folder`'s "myplaces.kml" unless it is there
+// (`kml_folder` is Google Earth's KMLPath; the caller reads it from the registry).
 // `loaded` (if set) runs once in every case, after the read and before the edit: the
 // load logs its "loaded myplaces" milestone there.
 //
 // The file is never lost or damaged:
-//   - an empty `kmlFolder` skips the edit (kLogNoKmlPath); nothing is read or created;
+//   - an empty `kml_folder` skips the edit (kLogNoKmlPath); nothing is read or created;
 //   - a missing file is written holding the filled template alone;
 //   - an existing file that cannot be read is left as it is (kLogMyPlacesUnreadable;
 //     the read's failure shows in the next "err=" line);
@@ -94,7 +94,7 @@ void ReadTemplates(Context& ctx, Steps& steps);
 //     extension dies at any moment, the old file or the new one stands whole. Every
 //     byte of the user's file is kept around the entry; a new file ends in CR LF.
 // A file holding the marker is neither changed nor written.
-void UpdateMyPlaces(Context& ctx, Steps& steps, const std::string& kmlFolder,
+void UpdateMyPlaces(Context& ctx, Steps& steps, const std::string& kml_folder,
                     const std::function<void()>& loaded);
 
 // Fills NetKmlTemplate itself for "NET.kml" ("[GPSKML]": the extension folder and

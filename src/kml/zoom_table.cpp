@@ -7,7 +7,7 @@
 #include "core/steps.h"
 #include "kml/camera_hold.h"
 
-namespace kestavo {
+namespace kestavo::kml {
 namespace {
 
 // A cell takes the number only when it fits; otherwise it keeps what it held.
@@ -51,7 +51,7 @@ std::vector<ZoomRow> ParseZoomTable(std::string_view content) {
   return rows;
 }
 
-void LoadZoomTable(Context& ctx, const std::string& fileName) {
+void LoadZoomTable(Context& ctx, const std::string& file_name) {
   std::vector<ZoomRow>& table = ctx.state.ZoomTable;
   // A zoom hold starts afresh on the new table's range.
   kml::ForgetZoomHold(ctx.state.Camera);
@@ -60,7 +60,7 @@ void LoadZoomTable(Context& ctx, const std::string& fileName) {
   steps.run([&] { table.assign(1, kDefaultZoomRow); });
   steps.run([&] {
     Files& files = ctx.platform.files;
-    const std::string path = files.extension_folder() + "\\" + fileName;
+    const std::string path = files.extension_folder() + "\\" + file_name;
     if (!files.normal_file_exists(path)) return;
     // Parsed aside, so that a read or memory failure halfway leaves the default row.
     std::vector<ZoomRow> rows = ParseZoomTable(files.read(path, false));
@@ -68,4 +68,4 @@ void LoadZoomTable(Context& ctx, const std::string& fileName) {
   });
 }
 
-}  // namespace kestavo
+}  // namespace kestavo::kml

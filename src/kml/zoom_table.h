@@ -20,7 +20,7 @@
 #include "core/context.h"
 #include "core/shared_state.h"
 
-namespace kestavo {
+namespace kestavo::kml {
 
 // The table when the file is missing or holds no data line: threshold 0, range 300.
 inline constexpr ZoomRow kDefaultZoomRow = {0, 300};
@@ -30,10 +30,10 @@ inline constexpr ZoomRow kDefaultZoomRow = {0, 300};
 // never raises except std::bad_alloc.
 std::vector<ZoomRow> ParseZoomTable(std::string_view content);
 
-// Replaces ctx.state.ZoomTable by the table of `fileName` (a name, not a path) in the
+// Replaces ctx.state.ZoomTable by the table of `file_name` (a name, not a path) in the
 // extension folder. The previous table is discarded first, in every case. A missing
 // file, a hidden or system file, a folder, or a file that cannot be read leaves the
 // default row. A zoom hold forgets what it held. Never raises, logs nothing.
-void LoadZoomTable(Context& ctx, const std::string& fileName);
+void LoadZoomTable(Context& ctx, const std::string& file_name);
 
-}  // namespace kestavo
+}  // namespace kestavo::kml

@@ -402,7 +402,7 @@ int ReplayCommand(const Args& args, const fs::path& folder, const fs::path& data
       "drive          " + drive.name + "\n" + nmea_account + FormatSummary(summary);
   const fs::path svg = folder / "zoom-profile.svg";
   std::cout << summary_text;
-  if (!WriteResult(svg, ZoomProfileSvg(profile, ParseZoomTable(*zoom_text), drive.spans,
+  if (!WriteResult(svg, ZoomProfileSvg(profile, kml::ParseZoomTable(*zoom_text), drive.spans,
                                         drive.name)) ||
       !WriteResult(folder / "summary.txt", summary_text) ||
       !WriteResult(folder / "session.txt", transcript.str()))

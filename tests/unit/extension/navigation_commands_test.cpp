@@ -186,7 +186,7 @@ TEST_F(NavigationTest, LoadZoomsTakesOnlyABareFileName) {
     state.ZoomTable = {{1, 2}, {3, 4}};
     desktop.files().put(kLogPath, "");
     Run(std::string("ge_loadzooms;") + name);
-    EXPECT_EQ(state.ZoomTable, (std::vector<ZoomRow>{kDefaultZoomRow})) << name;
+    EXPECT_EQ(state.ZoomTable, (std::vector<ZoomRow>{kml::kDefaultZoomRow})) << name;
     EXPECT_TRUE(Has(Log(), "default zoom table")) << name;
   }
   state.ZoomTable = {{1, 2}};

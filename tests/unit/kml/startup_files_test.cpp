@@ -113,8 +113,8 @@ class StartupFilesTest : public ::testing::Test {
 
   sim::SimFiles& files() { return desktop_.files(); }
   // UpdateMyPlaces with a "loaded myplaces" milestone in the log, as the load makes it.
-  void Update(const std::string& kmlFolder = kKmlFolder) {
-    UpdateMyPlaces(ctx_, steps_, kmlFolder, [&] {
+  void Update(const std::string& kml_folder = kKmlFolder) {
+    UpdateMyPlaces(ctx_, steps_, kml_folder, [&] {
       ++loaded_;
       WriteLog(files(), kLoaded);
     });

@@ -12,7 +12,7 @@
 #include "platform/sim/desktop.h"
 #include "support/expect_lines.h"
 
-namespace kestavo {
+namespace kestavo::kml {
 namespace {
 
 using Rows = std::vector<ZoomRow>;
@@ -243,4 +243,4 @@ TEST_F(LoadZoomTableTest, FileWithLoneLineFeedsAndAHugeLine) {
 }
 
 }  // namespace
-}  // namespace kestavo
+}  // namespace kestavo::kml
