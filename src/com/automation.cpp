@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "com/bstr_text.h"
 #include "com/guids.h"
-#include "com/text.h"
 #include "platform/failure.h"
 
 namespace kestavo::com {

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "com/automation.h"
+#include "com/bstr_text.h"
 #include "com/com_ptr.h"
 #include "com/guids.h"
 #include "com/module.h"
-#include "com/text.h"
 #include "platform/failure.h"
 
 namespace kestavo::com {

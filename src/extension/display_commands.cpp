@@ -1,8 +1,8 @@
 // Navigation and display commands: fly-to, directions, tours, the GPS display, tilt,
 // road, day and night modes, darkness and zoom tables.
+#include "core/ascii_case.h"
 #include "core/log.h"
 #include "core/numbers.h"
-#include "core/text.h"
 #include "core/values.h"
 #include "earth/ui_actions.h"
 #include "extension/commands.h"

@@ -1,8 +1,8 @@
 #include "extension/dv_extension.h"
 
+#include "core/ascii_case.h"
 #include "core/log.h"
 #include "core/numbers.h"
-#include "core/text.h"
 #include "core/values.h"
 #include "earth/window_calls.h"
 #include "extension/dispatcher.h"

@@ -1,8 +1,8 @@
 // Screen commands: bringing Google Earth into the host's screen and out again.
 #include <optional>
 
+#include "core/ascii_case.h"
 #include "core/numbers.h"
-#include "core/text.h"
 #include "core/values.h"
 #include "earth/close.h"
 #include "earth/launch.h"

@@ -2,9 +2,9 @@
 
 #include <optional>
 
+#include "core/ascii_case.h"
 #include "core/log.h"
 #include "core/numbers.h"
-#include "core/text.h"
 #include "kml/camera_hold.h"
 #include "platform/failure.h"
 

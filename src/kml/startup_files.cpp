@@ -3,8 +3,8 @@
 #include <cstring>
 #include <optional>
 
+#include "core/ascii_case.h"
 #include "core/log.h"
-#include "core/text.h"
 #include "kml/kml_file.h"
 #include "kml/template.h"
 #include "kml/xml_text.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/text.h"
+#include "core/ascii_case.h"
 
 namespace kestavo::kml {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/text.h"
+#include "core/ascii_case.h"
 
 namespace kestavo::kml {
 namespace {

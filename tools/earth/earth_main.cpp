@@ -35,7 +35,7 @@
 
 #include "earth/widgets.h"
 #include "earth/xml_reader.h"
-#include "standin/text.h"
+#include "standin/ansi_text.h"
 
 namespace kestavo::earth_standin {
 namespace {

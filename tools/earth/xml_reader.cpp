@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "standin/text.h"
+#include "standin/ansi_text.h"
 
 namespace kestavo::earth_standin {
 namespace {

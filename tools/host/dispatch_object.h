@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "standin/text.h"
+#include "standin/ansi_text.h"
 
 namespace kestavo::host_standin {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "com/bstr_text.h"
 #include "com/com_ptr.h"
-#include "com/text.h"
 #include "com_test_support.h"
 #include "fake_dispatch.h"
 

@@ -3,8 +3,8 @@
 #include <thread>
 
 #include "platform/failure.h"
-#include "support/win32_test_side.h"
 #include "platform/win32/win32_platform.h"
+#include "support/win32_test_side.h"
 #include "windows/contract/contract_desktop.h"
 
 namespace kestavo::contract {

@@ -1,4 +1,4 @@
-#include "com/text.h"
+#include "com/bstr_text.h"
 
 #include <climits>
 

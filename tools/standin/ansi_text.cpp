@@ -1,4 +1,4 @@
-#include "standin/text.h"
+#include "standin/ansi_text.h"
 
 #include <cstring>
 

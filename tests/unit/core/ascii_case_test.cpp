@@ -1,4 +1,4 @@
-#include "core/text.h"
+#include "core/ascii_case.h"
 
 #include <gtest/gtest.h>
 
