@@ -23,9 +23,12 @@ using Flag = std::int16_t;
 inline constexpr Flag kTrue = -1;
 inline constexpr Flag kFalse = 0;
 constexpr Flag ToFlag(bool b) { return b ? kTrue : kFalse; }
+// The front end's Not on a flag: the bitwise complement, so true and false swap (any
+// other value would become another non-flag; none is ever stored).
+constexpr Flag NotFlag(Flag f) { return static_cast<Flag>(~f); }
 
-// The messages to Google Earth in the command or timer tick that runs now; kept by
-// earth::EarthSends.
+// The messages to Google Earth in the command or timer tick that runs now
+// (SharedState::SendRun); kept by earth::EarthSends.
 struct EarthSendRun {
   int open = 0;              // EarthSends scopes open, the outermost one included
   std::size_t skipped = 0;   // messages not handled since the outermost one opened
@@ -75,7 +78,7 @@ struct SharedState {
   Hwnd DirFromEditWindow = 0;
   Hwnd DirToEditWindow = 0;
   Hwnd DirGoButton = 0;
-  EarthSendRun EarthSends;            // not persistent: empty between commands and ticks
+  EarthSendRun SendRun;               // not persistent: empty between commands and ticks
   CameraHold Camera;                  // zoom hold and heading hold: settings and what they hold
 };
 

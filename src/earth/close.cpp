@@ -4,7 +4,7 @@
 #include "earth/clipboard_text.h"
 #include "earth/embed.h"
 #include "earth/ui_actions.h"
-#include "earth/window_calls.h"
+#include "earth/earth_sends.h"
 
 namespace kestavo::earth {
 

@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "core/numbers.h"
 #include "earth/surface.h"
-#include "earth/window_calls.h"
+#include "earth/earth_sends.h"
 
 namespace kestavo::earth {
 

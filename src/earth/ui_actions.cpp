@@ -4,7 +4,7 @@
 #include "core/numbers.h"
 #include "earth/clipboard_text.h"
 #include "earth/surface.h"
-#include "earth/window_calls.h"
+#include "earth/earth_sends.h"
 
 namespace kestavo::earth {
 

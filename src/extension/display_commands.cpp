@@ -163,7 +163,7 @@ void GeStop(Command& c) { c.steps.run([&] { Act(c, EarthAction::StopTour); }); }
 
 void GeToggleGps(Command& c) {
   SharedState& s = c.ctx.state;
-  s.ShowGps = static_cast<Flag>(~s.ShowGps);
+  s.ShowGps = NotFlag(s.ShowGps);
   c.steps.run([&] { Act(c, EarthAction::GpsLinkInPlaces); });
 }
 

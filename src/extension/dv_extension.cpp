@@ -4,7 +4,7 @@
 #include "core/log.h"
 #include "core/numbers.h"
 #include "core/values.h"
-#include "earth/window_calls.h"
+#include "earth/earth_sends.h"
 #include "extension/dispatcher.h"
 #include "kml/camera_hold.h"
 

@@ -8,7 +8,7 @@
 #include "earth/embed.h"
 #include "earth/surface.h"
 #include "earth/ui_actions.h"
-#include "earth/window_calls.h"
+#include "earth/earth_sends.h"
 
 namespace kestavo {
 

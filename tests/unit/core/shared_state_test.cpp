@@ -33,6 +33,12 @@ TEST(SharedStateTest, EveryFieldStartsAtItsZeroValue) {
   }
 }
 
+TEST(SharedStateTest, NotFlagSwapsTrueAndFalse) {
+  EXPECT_EQ(NotFlag(kTrue), kFalse);
+  EXPECT_EQ(NotFlag(kFalse), kTrue);
+  EXPECT_EQ(NotFlag(NotFlag(kTrue)), kTrue);
+}
+
 TEST(SharedStateTest, OneRecordPerProcess) {
   SharedState& a = SharedState::Process();
   a.Tilt = 17;

@@ -7,7 +7,7 @@
 
 #include "core/log.h"
 #include "earth/clipboard_text.h"
-#include "earth/window_calls.h"
+#include "earth/earth_sends.h"
 #include "earth_fixture.h"
 
 namespace kestavo::earth {

@@ -146,7 +146,7 @@ TEST_F(NavigationTest, AFaultNoStepExpectsEndsTheCommandButNeverReachesTheHost) 
   gps->getter("Lat", []() -> Value { throw std::logic_error("unforeseen"); });
   EXPECT_EQ(Run("ge_setdarkness;10"), 2);
   EXPECT_EQ(state.Darkness, 10);
-  EXPECT_EQ(state.EarthSends.open, 0) << "the command's sending scope is closed";
+  EXPECT_EQ(state.SendRun.open, 0) << "the command's sending scope is closed";
 }
 
 TEST_F(NavigationTest, RoadDayAndNightRememberTheNightDarkness) {

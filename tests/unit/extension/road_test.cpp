@@ -2,7 +2,7 @@
 // skin's buttons, leave and return, close, and release.
 #include <gtest/gtest.h>
 
-#include "earth/window_calls.h"
+#include "earth/earth_sends.h"
 #include "timers/watchdog.h"
 #include "unit/extension/road_fixture.h"
 

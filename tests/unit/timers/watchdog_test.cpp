@@ -376,7 +376,7 @@ TEST_F(WatchdogTest, AFaultNoStepExpectsEndsTheTickWithoutLeavingIt) {
   EXPECT_NO_THROW(TimerGE_Timer(broken_context));
   // It ended at the Sleep after the dialog's WM_CLOSE, before the actions.
   EXPECT_EQ(earth::ActionsDone(desktop.log(), ge), std::vector<std::string>{});
-  EXPECT_EQ(state.EarthSends.open, 0) << "the tick's sending scope is closed";
+  EXPECT_EQ(state.SendRun.open, 0) << "the tick's sending scope is closed";
   // The next tick, with a clock that works, does the whole of it.
   desktop.log().clear();
   Tick();

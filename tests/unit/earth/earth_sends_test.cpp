@@ -1,4 +1,4 @@
-#include "earth/window_calls.h"
+#include "earth/earth_sends.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
-// Window calls on Google Earth's windows that are safe with the 0 handle of a
-// widget that was not found, and the compound click and key steps.
+// The messages to Google Earth under one bounded-send budget (EarthSends: a Google
+// Earth that stops answering costs one timeout per command or tick), and the window
+// calls on its windows that are safe with the 0 handle of a widget that was not found,
+// with the compound click and key steps built on them.
 //
 // A lookup that found nothing gives 0, and the chains never stop at it, so a 0
 // target is normal here. On Windows a message, show, position or parent call on a
@@ -52,7 +54,7 @@ class EarthSends {
                      std::intptr_t lparam);
   // The messages not handled so far in the outermost scope: the unanswered one and
   // those skipped after it.
-  std::size_t skipped() const { return ctx_.state.EarthSends.skipped; }
+  std::size_t skipped() const { return ctx_.state.SendRun.skipped; }
 
  private:
   Context& ctx_;

@@ -1,4 +1,4 @@
-#include "earth/window_calls.h"
+#include "earth/earth_sends.h"
 
 #include <utility>
 
@@ -8,13 +8,13 @@
 namespace kestavo::earth {
 
 EarthSends::EarthSends(Context& ctx, std::string what) : ctx_(ctx), what_(std::move(what)) {
-  EarthSendRun& run = ctx_.state.EarthSends;
+  EarthSendRun& run = ctx_.state.SendRun;
   outermost_ = run.open++ == 0;
   if (outermost_) run.skipped = 0;
 }
 
 EarthSends::~EarthSends() {
-  EarthSendRun& run = ctx_.state.EarthSends;
+  EarthSendRun& run = ctx_.state.SendRun;
   --run.open;
   if (!outermost_ || run.skipped == 0) return;
   const std::size_t skipped = std::exchange(run.skipped, 0);
@@ -29,7 +29,7 @@ EarthSends::~EarthSends() {
 
 std::intptr_t EarthSends::send(Hwnd target, std::uint32_t message, std::uintptr_t wparam,
                                std::intptr_t lparam) {
-  std::size_t& skipped = ctx_.state.EarthSends.skipped;
+  std::size_t& skipped = ctx_.state.SendRun.skipped;
   if (skipped > 0) {
     ++skipped;
     return 0;
