@@ -10,7 +10,7 @@
 #include "core/shared_state.h"
 #include "platform/automation.h"
 #include "platform/sim/desktop.h"
-#include "platform/sim/scripted_earth.h"
+#include "sim_apps/scripted_earth.h"
 
 namespace kestavo::bench {
 

@@ -26,7 +26,7 @@
 #include "core/context.h"
 #include "extension/dv_extension.h"
 #include "platform/sim/desktop.h"
-#include "platform/sim/scripted_earth.h"
+#include "sim_apps/scripted_earth.h"
 #include "timers/timer_form.h"
 
 namespace {

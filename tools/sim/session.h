@@ -22,7 +22,7 @@
 #include "extension/dv_extension.h"
 #include "nmea/nmea.h"
 #include "platform/sim/desktop.h"
-#include "platform/sim/scripted_earth.h"
+#include "sim_apps/scripted_earth.h"
 #include "timers/timer_form.h"
 
 namespace kestavo::simfront {

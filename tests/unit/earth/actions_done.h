@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/sim/call_log.h"
-#include "platform/sim/scripted_earth.h"
+#include "sim_apps/scripted_earth.h"
 #include "platform/window_manager.h"
 
 namespace kestavo::earth {

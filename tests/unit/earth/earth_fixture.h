@@ -13,7 +13,7 @@
 #include "earth/embed.h"
 #include "earth/surface.h"
 #include "platform/sim/desktop.h"
-#include "platform/sim/scripted_earth.h"
+#include "sim_apps/scripted_earth.h"
 #include "support/expect_lines.h"
 
 namespace kestavo::earth {

@@ -13,7 +13,7 @@
 #include "core/log.h"
 #include "extension/dv_extension.h"
 #include "platform/sim/desktop.h"
-#include "platform/sim/scripted_earth.h"
+#include "sim_apps/scripted_earth.h"
 #include "support/expect_lines.h"
 #include "unit/earth/actions_done.h"
 

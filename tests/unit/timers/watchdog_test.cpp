@@ -8,7 +8,7 @@
 
 #include "core/context.h"
 #include "platform/sim/desktop.h"
-#include "platform/sim/scripted_earth.h"
+#include "sim_apps/scripted_earth.h"
 #include "support/expect_lines.h"
 #include "timers/timer_form.h"
 #include "unit/earth/actions_done.h"

@@ -1,4 +1,4 @@
-#include "platform/sim/scripted_earth.h"
+#include "sim_apps/scripted_earth.h"
 
 #include <stdexcept>
 #include <utility>
