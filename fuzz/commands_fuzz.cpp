@@ -26,6 +26,7 @@
 #include "core/context.h"
 #include "extension/dv_extension.h"
 #include "platform/sim/desktop.h"
+#include "sim_apps/host_objects.h"
 #include "sim_apps/scripted_earth.h"
 #include "timers/timer_form.h"
 
@@ -78,8 +79,8 @@ struct Scene {
                                   "KMLPath", "C:\\Users\\driver\\Google Earth");
     desktop.files().put("C:\\Users\\driver\\Google Earth\\myplaces.kml",
                         "<kml><Document><open>1</open>\r\n</Document></kml>\r\n");
-    desktop.automation().install_sdk()->answer("=$ISUNITS$", Value(true));
-    gps = desktop.automation().install_gps();
+    sim::InstallSdk(desktop.automation())->answer("=$ISUNITS$", Value(true));
+    gps = sim::InstallGps(desktop.automation());
     gps->set_fix(48.137, 11.575, 520, 0, 0, 8);
     const Hwnd host = desktop.windows().create({.class_name = "ThunderRT6FormDC",
                                                 .text = "Drivolan",
@@ -126,7 +127,7 @@ struct Scene {
   TimerForm timer_form;
   Context context{platform, state, timer_form};
   DVExtension extension{context};
-  std::shared_ptr<sim::SimForm> form = desktop.automation().make_form();
+  std::shared_ptr<sim::SimForm> form = sim::MakeForm(desktop.automation());
   std::shared_ptr<sim::SimGps> gps;
 };
 

@@ -19,6 +19,7 @@
 #include "kml/xml_text.h"
 #include "kml/zoom_table.h"
 #include "platform/sim/desktop.h"
+#include "sim_apps/host_objects.h"
 #include "timers/timer_form.h"
 
 namespace {
@@ -51,7 +52,7 @@ struct Scene {
   Scene() {
     desktop.log().set_recording(false);  // it would grow with every input
     desktop.files().set_extension_folder(kFolder);
-    gps = desktop.automation().install_gps();
+    gps = kestavo::sim::InstallGps(desktop.automation());
     context.state.GpsSource = desktop.automation().create("Drivolan.GPS");
     context.state.ZoomTable = kestavo::kml::ParseZoomTable("0=300\r\n30=600\r\n90=2000\r\n");
   }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "nmea/nmea.h"
-#include "platform/sim/automation.h"
+#include "sim_apps/host_objects.h"
 
 namespace kestavo::nmea {
 

@@ -10,6 +10,7 @@
 
 #include "core/log.h"
 #include "nmea/sim_gps.h"
+#include "sim_apps/host_objects.h"
 
 namespace kestavo::simfront {
 namespace {
@@ -84,7 +85,7 @@ Session::Session(SessionOptions options, std::ostream& out)
       desktop_(DesktopFor(options)),
       counting_(desktop_.files()),
       platform_(WithFiles(desktop_.platform(), counting_)),
-      form_(desktop_.automation().make_form()) {
+      form_(sim::MakeForm(desktop_.automation())) {
   desktop_.log().set_recording(options.record_calls);
   sim::SimFiles& files = desktop_.files();
   files.set_extension_folder(kExtensionFolder);
@@ -107,8 +108,8 @@ Session::Session(SessionOptions options, std::ostream& out)
                                  "KMLPath", kEarthKmlFolder);
   const std::string places = std::string(kEarthKmlFolder) + "\\myplaces.kml";
   if (!files.exists(places)) files.put(places, kPlacesStart);
-  desktop_.automation().install_sdk()->answer("=$ISUNITS$", Value(options.metric));
-  gps_ = desktop_.automation().install_gps();
+  sim::InstallSdk(desktop_.automation())->answer("=$ISUNITS$", Value(options.metric));
+  gps_ = sim::InstallGps(desktop_.automation());
   gps_->set_fix(0, 0, 0, 0, 0, 0, false);
 
   sim::WindowSpec host_spec;

@@ -22,6 +22,7 @@
 #include "extension/dv_extension.h"
 #include "nmea/nmea.h"
 #include "platform/sim/desktop.h"
+#include "sim_apps/host_objects.h"
 #include "sim_apps/scripted_earth.h"
 #include "timers/timer_form.h"
 

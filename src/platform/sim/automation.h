@@ -1,6 +1,6 @@
 // Host automation objects on the simulated desktop: objects built from a table of
-// members, the classes that CreateObject can make, and ready-made stand-ins for the
-// Drivolan host's form (with its picture boxes), its SDK object and its GPS object.
+// members and the classes that CreateObject can make. The Drivolan host's own
+// objects (its form, SDK and GPS) are in sim_apps/host_objects.h.
 //
 // Member names compare without regard to case, as IDispatch names do. A member may be
 // a stored property (get reads it, put replaces it), or have its own getter, method
@@ -85,43 +85,6 @@ class SimObject : public Object {
 
 using SimObjectRef = std::shared_ptr<SimObject>;
 
-// The host's form: `Tag` and `appwindow` (texts, "" at first) and `pic(n)`, the
-// picture boxes, each with `hwnd` (32-bit) and `Visible` (a flag, False at first).
-// pic of an index without a box raises 9.
-class SimForm : public SimObject {
- public:
-  explicit SimForm(SimAutomation& automation);
-  // Adds (or replaces) the picture box of an index; gives it.
-  SimObjectRef add_picture(int index, Hwnd window);
-  SimObjectRef picture(int index) const;
-
- private:
-  SimAutomation& automation_;
-  std::map<int, SimObjectRef> pictures_;
-};
-
-// "Drivolan.SDK": getinfo(query) gives the answer set for the query, "" for others.
-class SimSdk : public SimObject {
- public:
-  explicit SimSdk(SimAutomation& automation);
-  void answer(const std::string& query, Value answer);
-  // The queries asked, in order.
-  const std::vector<std::string>& queries() const { return queries_; }
-
- private:
-  std::map<std::string, Value> answers_;
-  std::vector<std::string> queries_;
-};
-
-// "Drivolan.GPS": stored properties valid (True), Lat, Lon, Alt, speed (knots), Hdg
-// (doubles) and Sats (16-bit).
-class SimGps : public SimObject {
- public:
-  explicit SimGps(SimAutomation& automation);
-  void set_fix(double lat, double lon, double alt, double speed_knots, double heading,
-               std::int16_t satellites, bool valid = true);
-};
-
 class SimAutomation final : public Automation {
  public:
   SimAutomation(CallLog& log, Faults& faults);
@@ -132,15 +95,11 @@ class SimAutomation final : public Automation {
 
   // ---- The test's side: nothing below is recorded. ----
   SimObjectRef make_object(const std::string& name);
-  std::shared_ptr<SimForm> make_form();
   // Registers a class whose objects `factory` makes (identifiers compare without
   // regard to case); register_instance makes create give the same object each time.
   void register_class(const std::string& prog_id, std::function<ObjectRef()> factory);
   void register_instance(const std::string& prog_id, ObjectRef object);
   void unregister(const std::string& prog_id);
-  // Registers "Drivolan.SDK" / "Drivolan.GPS" with one object each, and gives it.
-  std::shared_ptr<SimSdk> install_sdk();
-  std::shared_ptr<SimGps> install_gps();
   // How often create() made an object of this identifier.
   int created(const std::string& prog_id) const;
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/sim/call_log.h"
-#include "sim_apps/scripted_earth.h"
 #include "platform/window_manager.h"
+#include "sim_apps/scripted_earth.h"
 
 namespace kestavo::earth {
 

@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "extension/dv_extension.h"
 #include "platform/sim/desktop.h"
+#include "sim_apps/host_objects.h"
 
 namespace kestavo {
 
@@ -30,7 +31,7 @@ class ExtensionTest : public ::testing::Test {
   TimerForm timer_form;
   Context context{platform, state, timer_form};
   DVExtension extension{context};
-  std::shared_ptr<sim::SimForm> form = desktop.automation().make_form();
+  std::shared_ptr<sim::SimForm> form = sim::MakeForm(desktop.automation());
   std::string cmd;
 };
 

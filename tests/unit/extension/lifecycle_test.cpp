@@ -1,6 +1,7 @@
 // Start-up and shutdown of the extension object.
 #include <gtest/gtest.h>
 
+#include "sim_apps/host_objects.h"
 #include "timers/watchdog.h"
 #include "unit/extension/road_fixture.h"
 
@@ -47,7 +48,7 @@ TEST_F(LifecycleTest, UnitsFromTheHostsAnswer) {
     s.MetricUnits = row.before;
     TimerForm f;
     Context c{p, s, f};
-    d.automation().install_sdk()->answer("=$ISUNITS$", row.answer);
+    sim::InstallSdk(d.automation())->answer("=$ISUNITS$", row.answer);
     DVExtension e(c);
     e.Class_Initialize();
     EXPECT_EQ(s.MetricUnits, row.after) << row.name;

@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "extension/dv_extension.h"
 #include "platform/sim/desktop.h"
+#include "sim_apps/host_objects.h"
 #include "sim_apps/scripted_earth.h"
 #include "support/expect_lines.h"
 #include "unit/earth/actions_done.h"
@@ -49,8 +50,8 @@ class RoadTest : public ::testing::Test {
                         "<?xml version=\"1.0\"?>\r\n<kml><Document><name>My Places</name>"
                         "<open>1</open>\r\n<Placemark><name>Home</name></Placemark>\r\n"
                         "</Document></kml>\r\n");
-    desktop.automation().install_sdk()->answer("=$ISUNITS$", Value(true));
-    gps = desktop.automation().install_gps();
+    sim::InstallSdk(desktop.automation())->answer("=$ISUNITS$", Value(true));
+    gps = sim::InstallGps(desktop.automation());
     gps->set_fix(48.137, 11.575, 520, 0, 0, 8);
 
     host = desktop.windows().create({.class_name = "ThunderRT6FormDC", .text = "Drivolan",
@@ -94,7 +95,7 @@ class RoadTest : public ::testing::Test {
   TimerForm timer_form;
   Context context{platform, state, timer_form};
   DVExtension extension{context};
-  std::shared_ptr<sim::SimForm> form = desktop.automation().make_form();
+  std::shared_ptr<sim::SimForm> form = sim::MakeForm(desktop.automation());
   std::shared_ptr<sim::SimGps> gps;
   Hwnd host = 0, picture = 0;
   std::string cmd;

@@ -12,6 +12,7 @@
 #include "core/context.h"
 #include "core/shared_state.h"
 #include "platform/sim/desktop.h"
+#include "sim_apps/host_objects.h"
 #include "support/expect_lines.h"
 
 namespace kestavo::kml {
@@ -44,7 +45,7 @@ class WriteGpsKmlTest : public ::testing::Test {
   std::optional<std::string> written(const char* path) { return desktop_.files().contents(path); }
 
   sim::Desktop desktop_;
-  std::shared_ptr<sim::SimGps> gps_ = desktop_.automation().install_gps();
+  std::shared_ptr<sim::SimGps> gps_ = sim::InstallGps(desktop_.automation());
   Platform platform_ = desktop_.platform();
   SharedState state_;
   TimerForm form_;
@@ -197,7 +198,7 @@ TEST_F(WriteGpsKmlTest, BadFixesWriteNothing) {
     sim::Desktop desktop;
     desktop.files().set_extension_folder(kFolder);
     desktop.files().put(kGpsFile, "previous\r\n");
-    auto gps = desktop.automation().install_gps();
+    auto gps = sim::InstallGps(desktop.automation());
     gps->set_fix(48.1372, 11.5756, 519.0, 10.0, 230.5, 8);
     row.spoil(*gps);
     Platform platform = desktop.platform();

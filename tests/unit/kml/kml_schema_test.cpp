@@ -32,6 +32,7 @@
 #include "nmea/nmea.h"
 #include "nmea/sim_gps.h"
 #include "platform/sim/desktop.h"
+#include "sim_apps/host_objects.h"
 
 namespace kestavo::kml {
 namespace {
@@ -140,7 +141,7 @@ class Scene {
  private:
   std::string folder_;
   sim::Desktop desktop_;
-  std::shared_ptr<sim::SimGps> gps_ = desktop_.automation().install_gps();
+  std::shared_ptr<sim::SimGps> gps_ = sim::InstallGps(desktop_.automation());
   Platform platform_ = desktop_.platform();
   SharedState state_;
   TimerForm form_;

@@ -9,6 +9,7 @@
 #include "core/context.h"
 #include "core/log.h"
 #include "platform/sim/desktop.h"
+#include "sim_apps/host_objects.h"
 #include "support/expect_lines.h"
 
 namespace kestavo {
@@ -66,7 +67,7 @@ TEST_F(TimerFormTest, UnloadStopsTheTicks) {
 }
 
 TEST_F(TimerFormTest, LoadLogsEachMilestoneWithACleanErrorLine) {
-  desktop.automation().install_gps();
+  sim::InstallGps(desktop.automation());
   desktop.registry().set_string(kHkeyCurrentUser, "Software\\Google\\GECommonSettings",
                                 "KMLPath", "C:\\Users\\me\\Google Earth");
   desktop.files().put("C:\\Users\\me\\Google Earth\\myplaces.kml",

@@ -5,13 +5,14 @@
 #include <cstdint>
 
 #include "platform/sim/desktop.h"
+#include "sim_apps/host_objects.h"
 
 namespace kestavo::nmea {
 namespace {
 
 TEST(FillSimGpsTest, EveryMemberFromTheFix) {
   sim::Desktop desktop;
-  auto gps = desktop.automation().install_gps();
+  auto gps = sim::InstallGps(desktop.automation());
   FillSimGps(*gps, Fix{false, -41.5, -93.75, 278.25, 5.5, 348.5, 12});
   EXPECT_EQ(gps->value("valid"), Value(false));
   EXPECT_EQ(gps->value("Lat"), Value(-41.5));
