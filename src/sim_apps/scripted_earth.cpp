@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/sim/desktop.h"
+#include "sim_apps/earth_widgets.h"
 
 namespace kestavo::sim {
 
@@ -95,99 +96,57 @@ void ScriptedEarth::build_main_window() {
 
 void ScriptedEarth::build_widgets() {
   if (main_ == 0 || !windows().exists(main_)) return;
-  std::string outline =
-      "qt_central_widget\n"
-      "  MainWindowHSplitter\n"
-      "    LeftPanelVSplitter\n";
-  if (options_.search_panel) {
-    outline +=
-        "      Search\n"
-        "        Search\n"
-        "          unnamed\n"
-        "            Search\n"
-        "              searchTabWidget\n"
-        "                tab control\n"
-        "                tab pages\n"
-        "                  fly\n"
-        "                    mFlyFrame\n"
-        "                      mFlyGoPixmapButton\n"
-        "                      mFlyCombo\n"
-        "                        combo edit\n"
-        "                  directions\n"
-        "                    mDirFrame\n"
-        "                      mDirGoPixmapButton\n"
-        "                      mDirFromCombo\n"
-        "                        combo edit\n"
-        "                      mDirToCombo\n"
-        "                        combo edit\n"
-        "              unnamed\n"
-        "                qt_viewport\n"
-        "              mControlsFrame\n"
-        "                playPixmapButton\n"
-        "                stopPixmapButton\n"
-        "                clearPixmapButton\n";
+  using earth_widgets::Role;
+  const std::vector<earth_widgets::WidgetSpec> tree = earth_widgets::WidgetTree(
+      {.search = options_.search_panel,
+       .places = options_.places_tree,
+       .render = options_.render_window,
+       .toolbar = !options_.generation3_no_toolbar,
+       .navigation_panel = options_.generation3_navigation_panel});
+  std::string outline;
+  for (std::size_t i = 1; i < tree.size(); ++i) {
+    const int depth = earth_widgets::Depth(tree, static_cast<int>(i));
+    outline.append(2 * static_cast<std::size_t>(depth - 1), ' ');
+    outline.append(tree[i].name);
+    outline += '\n';
   }
-  if (options_.places_tree) {
-    outline +=
-        "      Places\n"
-        "        Places\n"
-        "          unnamed\n"
-        "            Data\n"
-        "              mLayerTree\n"
-        "                qt_viewport\n";
-  }
-  outline +=
-      "    CenterPanelVSplitter\n"
-      "      CenterPanelFrame\n";
-  if (options_.render_window) outline += "        Render Window\n";
-  if (!options_.generation3_no_toolbar) outline += "        toolbarFrame\n";
-  if (options_.generation3_navigation_panel) outline += "        Navigation Panel\n";
-  create_tree(main_, outline);
+  const std::vector<Hwnd> created = create_tree(main_, outline);
+  auto handle = [&](Role role) {
+    const int index = earth_widgets::IndexOf(tree, role);
+    return index <= 0 ? Hwnd{0} : created[static_cast<std::size_t>(index) - 1];
+  };
 
   SimWindowManager& w = windows();
   const std::int32_t width = options_.main_rect.width();
   const std::int32_t height = options_.main_rect.height();
   const std::int32_t left_width = width / 4;
   const std::int32_t toolbar_height = 32;
-  const Hwnd central = w.path(main_, {"qt_central_widget"});
-  const Hwnd splitter = w.path(central, {"MainWindowHSplitter"});
-  left_panel_ = w.path(splitter, {"LeftPanelVSplitter"});
-  const Hwnd centre = w.path(splitter, {"CenterPanelVSplitter"});
-  const Hwnd frame = w.path(centre, {"CenterPanelFrame"});
+  const Hwnd central = handle(Role::kCentral);
+  const Hwnd splitter = handle(Role::kSplitter);
+  left_panel_ = handle(Role::kLeftPanel);
+  const Hwnd centre = handle(Role::kCentre);
+  const Hwnd frame = handle(Role::kCentreFrame);
   w.move(central, Rect{0, 0, width, height});
   w.move(splitter, Rect{0, 0, width, height});
   w.move(left_panel_, Rect{0, 0, left_width, height});
   w.move(centre, Rect{left_width, 0, width, height});
   w.move(frame, Rect{0, 0, width - left_width, height});
-  if (options_.render_window) {
-    render_ = w.path(frame, {"Render Window"});
-    w.move(render_, Rect{0, toolbar_height, width - left_width, height});
-  }
-  if (!options_.generation3_no_toolbar) {
-    toolbar_ = w.path(frame, {"toolbarFrame"});
-    w.move(toolbar_, Rect{0, 0, width - left_width, toolbar_height});
-  }
-  if (options_.generation3_navigation_panel) navigation_panel_ = w.path(frame, {"Navigation Panel"});
-  if (options_.search_panel) {
-    const Hwnd panel = w.path(left_panel_, {"Search", "Search", "unnamed", "Search"});
-    const Hwnd tabs = w.path(panel, {"searchTabWidget"});
-    search_tab_ = w.path(tabs, {"tab control"});
-    const Hwnd fly = w.path(tabs, {"tab pages", "fly", "mFlyFrame"});
-    fly_go_ = w.path(fly, {"mFlyGoPixmapButton"});
-    fly_edit_ = w.path(fly, {"mFlyCombo", "combo edit"});
-    const Hwnd dir = w.path(tabs, {"tab pages", "directions", "mDirFrame"});
-    dir_go_ = w.path(dir, {"mDirGoPixmapButton"});
-    dir_from_edit_ = w.path(dir, {"mDirFromCombo", "combo edit"});
-    dir_to_edit_ = w.path(dir, {"mDirToCombo", "combo edit"});
-    results_ = w.path(panel, {"unnamed", "qt_viewport"});
-    const Hwnd controls = w.path(panel, {"mControlsFrame"});
-    play_ = w.path(controls, {"playPixmapButton"});
-    stop_ = w.path(controls, {"stopPixmapButton"});
-    clear_ = w.path(controls, {"clearPixmapButton"});
-  }
-  if (options_.places_tree) {
-    places_ = w.path(left_panel_, {"Places", "Places", "unnamed", "Data", "mLayerTree", "qt_viewport"});
-  }
+  render_ = handle(Role::kRender);
+  if (render_ != 0) w.move(render_, Rect{0, toolbar_height, width - left_width, height});
+  toolbar_ = handle(Role::kToolbar);
+  if (toolbar_ != 0) w.move(toolbar_, Rect{0, 0, width - left_width, toolbar_height});
+  navigation_panel_ = handle(Role::kNavigationPanel);
+  search_tab_ = handle(Role::kSearchTab);
+  fly_go_ = handle(Role::kFlyGo);
+  fly_edit_ = handle(Role::kFlyEdit);
+  dir_go_ = handle(Role::kDirGo);
+  dir_from_edit_ = handle(Role::kDirFromEdit);
+  dir_to_edit_ = handle(Role::kDirToEdit);
+  results_ = handle(Role::kResults);
+  play_ = handle(Role::kPlay);
+  stop_ = handle(Role::kStop);
+  clear_ = handle(Role::kClear);
+  places_ = handle(Role::kPlaces);
 }
 
 std::optional<std::intptr_t> ScriptedEarth::on_message(Hwnd window, const Message& message) {

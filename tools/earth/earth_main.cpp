@@ -33,17 +33,21 @@
 #include <string>
 #include <vector>
 
-#include "earth/widgets.h"
+#include "earth/surface.h"
 #include "earth/xml_reader.h"
+#include "sim_apps/earth_widgets.h"
 #include "standin/ansi_text.h"
 
 namespace kestavo::earth_standin {
 namespace {
 
+using earth_widgets::Kind;
+using earth_widgets::Place;
+using earth_widgets::WidgetSpec;
 using standin::ClipboardText;
 using standin::SetClipboard;
 
-constexpr char kClass[] = "QWidget";
+constexpr const char* kClass = earth::kWidgetClass;
 constexpr UINT_PTR kTimerDie = 1;
 constexpr UINT_PTR kTimerHang = 2;
 constexpr UINT_PTR kTimerMaxLife = 3;
@@ -626,7 +630,10 @@ int Run(HINSTANCE instance, int show) {
   wc.lpszClassName = kClass;
   if (!RegisterClassA(&wc)) return 2;
 
-  std::vector<WidgetSpec> tree = WidgetTree(earth.options.generation);
+  // Generation 3 has a "Navigation Panel" in place of the "toolbarFrame".
+  const bool generation3 = earth.options.generation == 3;
+  std::vector<WidgetSpec> tree = earth_widgets::WidgetTree(
+      {.toolbar = !generation3, .navigation_panel = generation3});
   for (const WidgetSpec& spec : tree) {
     auto w = std::make_unique<Widget>();
     w->spec = spec;
