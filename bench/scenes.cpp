@@ -36,46 +36,46 @@ Value FixedGps::call(const std::string&, const std::vector<Value>&) {
 void FixedGps::put(const std::string&, const Value&) { throw Failure(kErrNoSuchMember); }
 
 Scene::Scene(const std::string& data_dir, Stage stage) {
-  desktop_.files().set_extension_folder(kFolder);
-  state_.GpsSource = std::make_shared<FixedGps>();
-  state_.GpsKmlTemplate = ReadHostFile(data_dir + "/GPS.kml.ini");
-  state_.ModeKmlTemplate = ReadHostFile(data_dir + "/Mode.kml.ini");
-  state_.Tilt = 45;
-  state_.MetricUnits = kTrue;
-  state_.ZoomTable = {{0, 300}, {30, 600}, {50, 900}};
-  state_.EarthWindowTitle = "Google Earth";
+  rig_.desktop.files().set_extension_folder(kFolder);
+  rig_.state.GpsSource = std::make_shared<FixedGps>();
+  rig_.state.GpsKmlTemplate = ReadHostFile(data_dir + "/GPS.kml.ini");
+  rig_.state.ModeKmlTemplate = ReadHostFile(data_dir + "/Mode.kml.ini");
+  rig_.state.Tilt = 45;
+  rig_.state.MetricUnits = kTrue;
+  rig_.state.ZoomTable = {{0, 300}, {30, 600}, {50, 900}};
+  rig_.state.EarthWindowTitle = "Google Earth";
 
   sim::WindowSpec spec;
   spec.class_name = "ThunderRT6FormDC";
   spec.text = "Drivolan";
   spec.rect = Rect{0, 0, 800, 600};
   spec.visible = true;
-  const Hwnd host = desktop_.windows().create(spec);
+  const Hwnd host = rig_.desktop.windows().create(spec);
   spec.class_name = "ThunderRT6PictureBoxDC";
   spec.text = "";
   spec.parent = host;
   spec.rect = Rect{100, 50, 700, 450};
-  const Hwnd picture = desktop_.windows().create(spec);
+  const Hwnd picture = rig_.desktop.windows().create(spec);
 
   if (stage != Stage::kSearching) {
-    desktop_.processes().start("\"" + std::string(sim::kEarthProgramPath) + "\" \"" +
+    rig_.desktop.processes().start("\"" + std::string(sim::kEarthProgramPath) + "\" \"" +
                                    kFolder + "\\Net.kml\"",
                                0);
     sim::ScriptedEarth& ge = earth_.last();
-    desktop_.advance(ge.options().build_delay_ms + ge.options().widgets_delay_ms);
-    state_.EarthMainWindow = ge.main_window();
-    state_.HostPictureWindow = picture;
+    rig_.desktop.advance(ge.options().build_delay_ms + ge.options().widgets_delay_ms);
+    rig_.state.EarthMainWindow = ge.main_window();
+    rig_.state.HostPictureWindow = picture;
     if (stage == Stage::kRunning) {
-      if (!earth::EmbedGoogleEarth(ctx_)) throw std::runtime_error("embedding failed");
-      state_.EarthRunning = kTrue;
+      if (!earth::EmbedGoogleEarth(rig_.context)) throw std::runtime_error("embedding failed");
+      rig_.state.EarthRunning = kTrue;
     } else {
       // Released (top-level again) and told to close, which it ignores: the watchdog
       // finds its window on every tick and stays.
-      state_.ClosingEarth = kTrue;
+      rig_.state.ClosingEarth = kTrue;
     }
   }
-  desktop_.log().clear();
-  desktop_.log().set_recording(false);
+  rig_.desktop.log().clear();
+  rig_.desktop.log().set_recording(false);
 }
 
 }  // namespace kestavo::bench

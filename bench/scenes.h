@@ -10,6 +10,7 @@
 #include "core/shared_state.h"
 #include "platform/automation.h"
 #include "platform/sim/desktop.h"
+#include "sim_apps/rig.h"
 #include "sim_apps/scripted_earth.h"
 
 namespace kestavo::bench {
@@ -39,17 +40,13 @@ class Scene {
  public:
   Scene(const std::string& data_dir, Stage stage);
 
-  Context& ctx() { return ctx_; }
-  sim::Desktop& desktop() { return desktop_; }
-  SharedState& state() { return state_; }
+  Context& ctx() { return rig_.context; }
+  sim::Desktop& desktop() { return rig_.desktop; }
+  SharedState& state() { return rig_.state; }
 
  private:
-  sim::Desktop desktop_;
-  sim::EarthInstallation earth_{desktop_};
-  Platform platform_ = desktop_.platform();
-  SharedState state_;
-  TimerForm form_;
-  Context ctx_{platform_, state_, form_};
+  sim::Rig rig_;
+  sim::EarthInstallation earth_{rig_.desktop};
 };
 
 // The whole text of a file on the machine's own disk; std::runtime_error when it

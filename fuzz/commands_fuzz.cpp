@@ -27,6 +27,7 @@
 #include "extension/dv_extension.h"
 #include "platform/sim/desktop.h"
 #include "sim_apps/host_objects.h"
+#include "sim_apps/rig.h"
 #include "sim_apps/scripted_earth.h"
 #include "timers/timer_form.h"
 
@@ -69,8 +70,8 @@ const char kTemplates[][2][200] = {
     {"RoadZooms.ini", "0=150\r\n50=400\r\n"},
 };
 
-struct Scene {
-  Scene() {
+struct Scene : sim::ExtensionRig {
+  Scene() : ExtensionRig({.files_root = FilesRoot()}) {
     desktop.log().set_recording(false);
     desktop.files().set_extension_folder(kFolder);
     for (const auto& file : kTemplates)
@@ -90,7 +91,6 @@ struct Scene {
                                                    .parent = host,
                                                    .rect = {0, 40, 800, 520},
                                                    .visible = true});
-    form->set("Tag", Value("KESTAVO"));
     form->set("appwindow", Value("kestavo"));
     form->add_picture(5, picture);
   }
@@ -120,14 +120,7 @@ struct Scene {
     extension.ReturnLabel("ge_darkness", "");
   }
 
-  sim::Desktop desktop{{.files_root = FilesRoot()}};
   sim::EarthInstallation earth{desktop};
-  Platform platform = desktop.platform();
-  SharedState state;
-  TimerForm timer_form;
-  Context context{platform, state, timer_form};
-  DVExtension extension{context};
-  std::shared_ptr<sim::SimForm> form = sim::MakeForm(desktop.automation());
   std::shared_ptr<sim::SimGps> gps;
 };
 

@@ -20,6 +20,7 @@
 #include "kml/zoom_table.h"
 #include "platform/sim/desktop.h"
 #include "sim_apps/host_objects.h"
+#include "sim_apps/rig.h"
 #include "timers/timer_form.h"
 
 namespace {
@@ -48,19 +49,14 @@ const std::filesystem::path& FilesRoot() {
 
 // One desktop for the whole run: each input sets the template and writes the same
 // file again, so nothing of an earlier input shows in a later one's result.
-struct Scene {
-  Scene() {
+struct Scene : kestavo::sim::Rig {
+  Scene() : Rig({.files_root = FilesRoot()}) {
     desktop.log().set_recording(false);  // it would grow with every input
     desktop.files().set_extension_folder(kFolder);
     gps = kestavo::sim::InstallGps(desktop.automation());
     context.state.GpsSource = desktop.automation().create("Drivolan.GPS");
     context.state.ZoomTable = kestavo::kml::ParseZoomTable("0=300\r\n30=600\r\n90=2000\r\n");
   }
-  kestavo::sim::Desktop desktop{{.files_root = FilesRoot()}};
-  kestavo::Platform platform = desktop.platform();
-  kestavo::SharedState state;
-  kestavo::TimerForm form;
-  kestavo::Context context{platform, state, form};
   std::shared_ptr<kestavo::sim::SimGps> gps;
 };
 

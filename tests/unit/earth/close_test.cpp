@@ -9,6 +9,7 @@
 #include "earth/clipboard_text.h"
 #include "earth/earth_sends.h"
 #include "earth_fixture.h"
+#include "sim_apps/rig.h"
 
 namespace kestavo::earth {
 namespace {
@@ -174,12 +175,11 @@ TEST_F(CloseTest, LostMessagesOrALostControlDownLeaveControlUp) {
       {"Control down lost", "keybd_event", 1, false},
   };
   for (const Row& row : rows) {
-    sim::Desktop d;
+    sim::Rig rig;
+    sim::Desktop& d = rig.desktop;
     sim::EarthInstallation earth(d);
-    Platform p = d.platform();
-    SharedState s;
-    TimerForm f;
-    Context c{p, s, f};
+    SharedState& s = rig.state;
+    Context& c = rig.context;
     d.processes().start("\"" + std::string(sim::kEarthProgramPath) + "\" \"n.kml\"", kSwHide);
     d.advance(sim::kEarthBuildDelayMs);
     s.EarthMainWindow = earth.last().main_window();
@@ -235,13 +235,12 @@ TEST_F(CloseTest, AHungGoogleEarthIsOnlyAskedToCloseAndNothingWaitsForIt) {
     bool places_tree;
   };
   for (const Row row : {Row{"with a Places tree", true}, Row{"without one", false}}) {
-    sim::Desktop d;
+    sim::Rig rig;
+    sim::Desktop& d = rig.desktop;
     sim::EarthInstallation earth(d);
     earth.options().places_tree = row.places_tree;
-    Platform p = d.platform();
-    SharedState s;
-    TimerForm f;
-    Context c{p, s, f};
+    SharedState& s = rig.state;
+    Context& c = rig.context;
     d.processes().start("\"" + std::string(sim::kEarthProgramPath) + "\" \"n.kml\"", kSwHide);
     d.advance(sim::kEarthBuildDelayMs);
     sim::ScriptedEarth& ge = earth.last();

@@ -13,6 +13,7 @@
 #include "earth/embed.h"
 #include "earth/surface.h"
 #include "platform/sim/desktop.h"
+#include "sim_apps/rig.h"
 #include "sim_apps/scripted_earth.h"
 #include "support/expect_lines.h"
 
@@ -113,12 +114,13 @@ class EarthTest : public ::testing::Test {
     form.loaded = true;
   }
 
-  sim::Desktop desktop;
+  sim::Rig rig_;
+  sim::Desktop& desktop = rig_.desktop;
   sim::EarthInstallation installation{desktop};
-  Platform platform = desktop.platform();
-  SharedState state;
-  TimerForm form;
-  Context ctx{platform, state, form};
+  Platform& platform = rig_.platform;
+  SharedState& state = rig_.state;
+  TimerForm& form = rig_.timer_form;
+  Context& ctx = rig_.context;
   Hwnd host = 0;
   Hwnd picture = 0;
 };

@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "platform/failure.h"
 #include "platform/sim/desktop.h"
+#include "sim_apps/rig.h"
 #include "support/expect_lines.h"
 
 namespace kestavo::earth {
@@ -43,11 +44,9 @@ TEST(WindowCallsTest, NoCallReachesWindowZero) {
       {"Key", [](EarthSends& e, Hwnd t) { Key(e, t, 0x0D); }, 2},
   };
   for (const Row& row : rows) {
-    sim::Desktop d;
-    Platform p = d.platform();
-    SharedState s;
-    TimerForm f;
-    Context c{p, s, f};
+    sim::Rig rig;
+    sim::Desktop& d = rig.desktop;
+    Context& c = rig.context;
     EarthSends sends(c, "test");
     const Hwnd window = d.windows().create(sim::WindowSpec{});
     row.call(sends, 0);
@@ -60,11 +59,9 @@ TEST(WindowCallsTest, NoCallReachesWindowZero) {
 }
 
 TEST(WindowCallsTest, ClickAndKeySendDownThenUpWithTheSameArgument) {
-  sim::Desktop d;
-  Platform p = d.platform();
-  SharedState s;
-  TimerForm f;
-  Context c{p, s, f};
+  sim::Rig rig;
+  sim::Desktop& d = rig.desktop;
+  Context& c = rig.context;
   const Hwnd w = d.windows().create(sim::WindowSpec{});
   {
     EarthSends sends(c, "test");
@@ -92,11 +89,10 @@ class HungEarthTest : public ::testing::Test {
   }
   std::string Log() { return d.files().contents(kLogPath).value_or(""); }
 
-  sim::Desktop d;
-  Platform p = d.platform();
-  SharedState s;
-  TimerForm f;
-  Context c{p, s, f};
+  sim::Rig rig;
+  sim::Desktop& d = rig.desktop;
+  SharedState& s = rig.state;
+  Context& c = rig.context;
   Hwnd edit = 0;
   Hwnd button = 0;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "earth_fixture.h"
+#include "sim_apps/rig.h"
 
 namespace kestavo::earth {
 namespace {
@@ -163,12 +164,12 @@ TEST_F(EmbedTest, WhatIsNotGeneration4WithARenderWindowIsNotEmbedded) {
       {"generation 4 without render window", no_render, "4", true, 8},
   };
   for (const Row& row : rows) {
-    sim::Desktop d;
+    sim::Rig rig;
+    sim::Desktop& d = rig.desktop;
     sim::EarthInstallation earth(d, row.options);
-    Platform p = d.platform();
-    SharedState s;
-    TimerForm f;
-    Context c{p, s, f};
+    SharedState& s = rig.state;
+    TimerForm& f = rig.timer_form;
+    Context& c = rig.context;
     d.clock().create_form("Kestavo Control Form");
     f.TimerGE = d.clock().add(50, [] {});
     d.clock().set_enabled(f.TimerGE, true);

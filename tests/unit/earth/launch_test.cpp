@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "earth_fixture.h"
+#include "sim_apps/rig.h"
 
 namespace kestavo::earth {
 namespace {
@@ -66,14 +67,12 @@ TEST_F(LaunchTest, TheLastFiveCharactersOfTheCommandGoWhateverTheyAre) {
        kProgram + " /fs " + kNetArgument, "err=0 "},
   };
   for (const Row& row : rows) {
-    sim::Desktop d;
+    sim::Rig rig;
+    sim::Desktop& d = rig.desktop;
     sim::EarthInstallation earth(d);
     d.registry().set_string(kHkeyClassesRoot, kOpenCommandKey, "", row.registered);
     d.files().set_extension_folder(row.folder);
-    Platform p = d.platform();
-    SharedState s;
-    TimerForm f;
-    Context c{p, s, f};
+    Context& c = rig.context;
     StartGoogleEarth(c);
     const Lines shell = d.log().lines(sim::Area::kProcesses);
     ASSERT_EQ(shell.size(), 1u) << row.name;
@@ -110,14 +109,13 @@ TEST_F(LaunchTest, FailuresOnlyReachTheErrorLine) {
       {"log not writable", [](sim::Desktop& d) { d.faults().fail("AppendFile", 1, true); }, {}, 1},
   };
   for (const Row& row : rows) {
-    sim::Desktop d;
+    sim::Rig rig;
+    sim::Desktop& d = rig.desktop;
     sim::EarthInstallation earth(d);
     row.arrange(d);
-    Platform p = d.platform();
-    SharedState s;
+    SharedState& s = rig.state;
     s.RouteShown = kTrue;
-    TimerForm f;
-    Context c{p, s, f};
+    Context& c = rig.context;
     EXPECT_NO_THROW(StartGoogleEarth(c)) << row.name;
     std::string expected;
     for (const std::string& line : row.log) expected += line + "\r\n";

@@ -6,18 +6,13 @@
 
 #include <string>
 
-#include "core/context.h"
 #include "core/log.h"
-#include "extension/dv_extension.h"
-#include "platform/sim/desktop.h"
-#include "sim_apps/host_objects.h"
+#include "sim_apps/rig.h"
 
 namespace kestavo {
 
-class ExtensionTest : public ::testing::Test {
+class ExtensionTest : public ::testing::Test, protected sim::ExtensionRig {
  protected:
-  ExtensionTest() { form->set("Tag", Value("KESTAVO")); }
-
   // ProcessCommand with a copy of `command`; the replaced CMD lands in `cmd`.
   std::int16_t Run(const std::string& command) {
     cmd = command;
@@ -25,13 +20,6 @@ class ExtensionTest : public ::testing::Test {
   }
   std::string Log() { return desktop.files().contents(kLogPath).value_or(""); }
 
-  sim::Desktop desktop;
-  Platform platform = desktop.platform();
-  SharedState state;
-  TimerForm timer_form;
-  Context context{platform, state, timer_form};
-  DVExtension extension{context};
-  std::shared_ptr<sim::SimForm> form = sim::MakeForm(desktop.automation());
   std::string cmd;
 };
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sim_apps/host_objects.h"
+#include "sim_apps/rig.h"
 #include "timers/watchdog.h"
 #include "unit/extension/road_fixture.h"
 
@@ -42,12 +43,11 @@ TEST_F(LifecycleTest, UnitsFromTheHostsAnswer) {
       {"null", Value::null(), kFalse, kFalse},
   };
   for (const Row& row : rows) {
-    sim::Desktop d;
-    Platform p = d.platform();
-    SharedState s;
+    sim::Rig rig;
+    sim::Desktop& d = rig.desktop;
+    SharedState& s = rig.state;
     s.MetricUnits = row.before;
-    TimerForm f;
-    Context c{p, s, f};
+    Context& c = rig.context;
     sim::InstallSdk(d.automation())->answer("=$ISUNITS$", row.answer);
     DVExtension e(c);
     e.Class_Initialize();

@@ -9,14 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/context.h"
 #include "core/log.h"
-#include "extension/dv_extension.h"
-#include "platform/sim/desktop.h"
 #include "sim_apps/host_objects.h"
 #include "sim_apps/scripted_earth.h"
 #include "support/expect_lines.h"
 #include "unit/earth/actions_done.h"
+#include "unit/extension/extension_fixture.h"
 
 namespace kestavo {
 
@@ -34,7 +32,7 @@ inline bool Has(const std::optional<std::string>& text, const std::string& part)
   return text && text->find(part) != std::string::npos;
 }
 
-class RoadTest : public ::testing::Test {
+class RoadTest : public ExtensionTest {
  protected:
   RoadTest() {
     desktop.files().set_extension_folder(kFolder);
@@ -59,20 +57,14 @@ class RoadTest : public ::testing::Test {
     picture = desktop.windows().create({.class_name = "ThunderRT6PictureBoxDC",
                                         .parent = host, .rect = {0, 40, 800, 520},
                                         .visible = true});
-    form->set("Tag", Value("KESTAVO"));
     form->set("appwindow", Value("kestavo"));
     form->add_picture(5, picture);
     desktop.clipboard().put_text("the user's clipboard");
   }
 
-  std::int16_t Run(const std::string& command) {
-    cmd = command;
-    return extension.ProcessCommand(cmd, form);
-  }
   std::optional<std::string> File(const std::string& name) {
     return desktop.files().contents(std::string(kFolder) + "\\" + name);
   }
-  std::string Log() { return desktop.files().contents(kLogPath).value_or(""); }
   sim::ScriptedEarth& Earth() { return earth.last(); }
   // Started, embedded and running, with the log and the call log cleared.
   void StartAndEmbed() {
@@ -88,17 +80,9 @@ class RoadTest : public ::testing::Test {
   // (earth::done spells them).
   std::vector<std::string> Actions() { return earth::ActionsDone(desktop.log(), Earth()); }
 
-  sim::Desktop desktop;
   sim::EarthInstallation earth{desktop};
-  Platform platform = desktop.platform();
-  SharedState state;
-  TimerForm timer_form;
-  Context context{platform, state, timer_form};
-  DVExtension extension{context};
-  std::shared_ptr<sim::SimForm> form = sim::MakeForm(desktop.automation());
   std::shared_ptr<sim::SimGps> gps;
   Hwnd host = 0, picture = 0;
-  std::string cmd;
 };
 
 }  // namespace kestavo

@@ -13,6 +13,7 @@
 #include "core/shared_state.h"
 #include "platform/sim/desktop.h"
 #include "sim_apps/host_objects.h"
+#include "sim_apps/rig.h"
 #include "support/expect_lines.h"
 
 namespace kestavo::kml {
@@ -44,12 +45,11 @@ class WriteGpsKmlTest : public ::testing::Test {
 
   std::optional<std::string> written(const char* path) { return desktop_.files().contents(path); }
 
-  sim::Desktop desktop_;
+  sim::Rig rig_;
+  sim::Desktop& desktop_ = rig_.desktop;
   std::shared_ptr<sim::SimGps> gps_ = sim::InstallGps(desktop_.automation());
-  Platform platform_ = desktop_.platform();
-  SharedState state_;
-  TimerForm form_;
-  Context ctx_{platform_, state_, form_};
+  SharedState& state_ = rig_.state;
+  Context& ctx_ = rig_.context;
 };
 
 TEST_F(WriteGpsKmlTest, FillsEveryPlaceholderOfTheGpsFile) {
@@ -195,18 +195,16 @@ TEST_F(WriteGpsKmlTest, BadFixesWriteNothing) {
       {"negative satellites", [](sim::SimGps& g) { g.set("Sats", std::int16_t{-1}); }},
   };
   for (const Row& row : rows) {
-    sim::Desktop desktop;
+    sim::Rig scene;
+    sim::Desktop& desktop = scene.desktop;
     desktop.files().set_extension_folder(kFolder);
     desktop.files().put(kGpsFile, "previous\r\n");
     auto gps = sim::InstallGps(desktop.automation());
     gps->set_fix(48.1372, 11.5756, 519.0, 10.0, 230.5, 8);
     row.spoil(*gps);
-    Platform platform = desktop.platform();
-    SharedState state = state_;
-    state.GpsSource = gps;
-    TimerForm form;
-    Context ctx{platform, state, form};
-    EXPECT_NO_THROW(WriteGpsKml(ctx, "GPS")) << "row: " << row.name;
+    scene.state = state_;
+    scene.state.GpsSource = gps;
+    EXPECT_NO_THROW(WriteGpsKml(scene.context, "GPS")) << "row: " << row.name;
     EXPECT_EQ(desktop.files().contents(kGpsFile), "previous\r\n") << "row: " << row.name;
     EXPECT_EQ(desktop.log().count("ReplaceFile") + desktop.log().count("WriteFile"), 0u)
         << "row: " << row.name;

@@ -33,6 +33,7 @@
 #include "nmea/sim_gps.h"
 #include "platform/sim/desktop.h"
 #include "sim_apps/host_objects.h"
+#include "sim_apps/rig.h"
 
 namespace kestavo::kml {
 namespace {
@@ -140,12 +141,11 @@ class Scene {
 
  private:
   std::string folder_;
-  sim::Desktop desktop_;
+  sim::Rig rig_;
+  sim::Desktop& desktop_ = rig_.desktop;
   std::shared_ptr<sim::SimGps> gps_ = sim::InstallGps(desktop_.automation());
-  Platform platform_ = desktop_.platform();
-  SharedState state_;
-  TimerForm form_;
-  Context ctx_{platform_, state_, form_};
+  SharedState& state_ = rig_.state;
+  Context& ctx_ = rig_.context;
 };
 
 struct Output {

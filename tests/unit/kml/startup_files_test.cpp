@@ -13,6 +13,7 @@
 #include "core/steps.h"
 #include "platform/failure.h"
 #include "platform/sim/desktop.h"
+#include "sim_apps/rig.h"
 #include "support/expect_lines.h"
 
 namespace kestavo::kml {
@@ -133,11 +134,10 @@ class StartupFilesTest : public ::testing::Test {
     return desktop_.log().count("ReplaceFile") + desktop_.log().count("WriteFile");
   }
 
-  sim::Desktop desktop_;
-  Platform platform_ = desktop_.platform();
-  SharedState state_;
-  TimerForm form_;
-  Context ctx_{platform_, state_, form_};
+  sim::Rig rig_;
+  sim::Desktop& desktop_ = rig_.desktop;
+  SharedState& state_ = rig_.state;
+  Context& ctx_ = rig_.context;
   Steps steps_;
   int loaded_ = 0;
 };
@@ -206,16 +206,15 @@ TEST_F(StartupFilesTest, FilesLeftAloneWithALogLine) {
        kLogNoOpenMark},
   };
   for (const Row& row : rows) {
-    sim::Desktop desktop;
+    sim::Rig scene;
+    sim::Desktop& desktop = scene.desktop;
     desktop.files().make_folder(kKmlFolder);
     desktop.files().put(kMyPlaces, kPlaces);
     row.scene(desktop);
     const std::string before = desktop.files().contents(kMyPlaces).value();
-    Platform platform = desktop.platform();
-    SharedState state;
+    SharedState& state = scene.state;
     state.NetKmlTemplate = kNetTemplate;
-    TimerForm form;
-    Context ctx{platform, state, form};
+    Context& ctx = scene.context;
     Steps steps;
     int loaded = 0;
     UpdateMyPlaces(ctx, steps, kKmlFolder, [&] { ++loaded; });
@@ -262,14 +261,13 @@ TEST_F(StartupFilesTest, AFailedReplaceLeavesTheOldFileWhole) {
        kErrFileAlreadyOpen},
   };
   for (const Row& row : rows) {
-    sim::Desktop desktop;
+    sim::Rig scene;
+    sim::Desktop& desktop = scene.desktop;
     desktop.files().put(kMyPlaces, kPlaces);
     row.scene(desktop);
-    Platform platform = desktop.platform();
-    SharedState state;
+    SharedState& state = scene.state;
     state.NetKmlTemplate = kNetTemplate;
-    TimerForm form;
-    Context ctx{platform, state, form};
+    Context& ctx = scene.context;
     Steps steps;
     UpdateMyPlaces(ctx, steps, kKmlFolder, [] {});
     EXPECT_EQ(desktop.files().contents(kMyPlaces), kPlaces) << "row: " << row.name;
@@ -424,14 +422,12 @@ TEST_F(StartupFilesTest, TemplatesAsEditorsSaveThemGoInOnceAndKeepTheUserBytes) 
   const std::string user = kUserPlaces;
   const std::size_t cut = user.find("<open>1</open>") + 15;  // after the CR
   for (const Row& row : rows) {
-    sim::Desktop desktop;
+    sim::Rig scene;
+    sim::Desktop& desktop = scene.desktop;
     desktop.files().set_extension_folder(ansi_folder);
     desktop.files().put(kMyPlaces, user);
     if (row.net_file) desktop.files().put(ansi_folder + "\\Net.kml.ini", *row.net_file);
-    Platform platform = desktop.platform();
-    SharedState state;
-    TimerForm form;
-    Context ctx{platform, state, form};
+    Context& ctx = scene.context;
     for (int start = 0; start < 3; ++start) {
       Steps steps;
       ReadTemplates(ctx, steps);

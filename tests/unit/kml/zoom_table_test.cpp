@@ -10,6 +10,7 @@
 #include "core/context.h"
 #include "core/shared_state.h"
 #include "platform/sim/desktop.h"
+#include "sim_apps/rig.h"
 #include "support/expect_lines.h"
 
 namespace kestavo::kml {
@@ -144,11 +145,10 @@ class LoadZoomTableTest : public ::testing::Test {
   std::vector<std::string> file_calls() { return desktop_.log().lines(sim::Area::kFiles); }
   void Load(const std::string& name) { LoadZoomTable(ctx_, name); }
 
-  sim::Desktop desktop_;
-  Platform platform_ = desktop_.platform();
-  SharedState state_;
-  TimerForm form_;
-  Context ctx_{platform_, state_, form_};
+  sim::Rig rig_;
+  sim::Desktop& desktop_ = rig_.desktop;
+  SharedState& state_ = rig_.state;
+  Context& ctx_ = rig_.context;
 };
 
 TEST_F(LoadZoomTableTest, ReadsTheNamedFileOfTheExtensionFolder) {
@@ -223,14 +223,13 @@ TEST_F(LoadZoomTableTest, AnyFailureLeavesTheDefaultRow) {
        }},
   };
   for (const Row& row : rows) {
-    sim::Desktop desktop;
+    sim::Rig scene;
+    sim::Desktop& desktop = scene.desktop;
     desktop.files().set_extension_folder(kFolder);
     row.scene(desktop);
-    Platform platform = desktop.platform();
-    SharedState state;
+    SharedState& state = scene.state;
     state.ZoomTable = kEarlierTable;
-    TimerForm form;
-    Context ctx{platform, state, form};
+    Context& ctx = scene.context;
     EXPECT_NO_THROW(LoadZoomTable(ctx, "RoadZooms.ini")) << "row: " << row.name;
     EXPECT_EQ(state.ZoomTable, kDefault) << "row: " << row.name;
   }

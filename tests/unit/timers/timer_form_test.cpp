@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "platform/sim/desktop.h"
 #include "sim_apps/host_objects.h"
+#include "sim_apps/rig.h"
 #include "support/expect_lines.h"
 
 namespace kestavo {
@@ -21,11 +22,12 @@ class TimerFormTest : public ::testing::Test {
   std::string Log() { return desktop.files().contents(kLogPath).value_or(""); }
   std::optional<std::string> GpsFile() { return desktop.files().contents(Folder() + "\\GPS.kml"); }
 
-  sim::Desktop desktop;
-  Platform platform = desktop.platform();
-  SharedState state;
-  TimerForm form;
-  Context context{platform, state, form};
+  sim::Rig rig;
+  sim::Desktop& desktop = rig.desktop;
+  Platform& platform = rig.platform;
+  SharedState& state = rig.state;
+  TimerForm& form = rig.timer_form;
+  Context& context = rig.context;
 };
 
 TEST_F(TimerFormTest, LoadCreatesTheFormWithBothTimersEnabledOnlyOnce) {
@@ -115,11 +117,11 @@ struct GpsScene {
   }
   std::optional<std::string> GpsFile() { return desktop.files().contents("C:\\Kestavo\\GPS.kml"); }
 
-  sim::Desktop desktop;
-  Platform platform = desktop.platform();
-  SharedState state;
-  TimerForm form;
-  Context context{platform, state, form};
+  sim::Rig rig;
+  sim::Desktop& desktop = rig.desktop;
+  SharedState& state = rig.state;
+  TimerForm& form = rig.timer_form;
+  Context& context = rig.context;
   sim::SimObjectRef gps;
 };
 

@@ -8,6 +8,7 @@
 
 #include "core/context.h"
 #include "platform/sim/desktop.h"
+#include "sim_apps/rig.h"
 #include "sim_apps/scripted_earth.h"
 #include "support/expect_lines.h"
 #include "timers/timer_form.h"
@@ -95,12 +96,13 @@ class WatchdogTest : public ::testing::Test {
     return posted;
   }
 
-  sim::Desktop desktop;
+  sim::Rig rig;
+  sim::Desktop& desktop = rig.desktop;
   sim::EarthInstallation installation{desktop};
-  Platform platform = desktop.platform();
-  SharedState state;
-  TimerForm form;
-  Context context{platform, state, form};
+  Platform& platform = rig.platform;
+  SharedState& state = rig.state;
+  TimerForm& form = rig.timer_form;
+  Context& context = rig.context;
   Hwnd host = 0, picture = 0, main = 0, render = 0;
 };
 

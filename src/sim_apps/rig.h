@@ -1,0 +1,43 @@
+// What Kestavo runs on in a test, a fuzz target or a benchmark, set up once for all of
+// them: a simulated desktop, its platform, a shared record and a timer form of their
+// own, the context over them and, in ExtensionRig, a DVExtension on that context with
+// the host's form. Google Earth is installed by those that want it
+// (sim::EarthInstallation on the rig's desktop).
+//
+//   struct MyTest : ::testing::Test, sim::ExtensionRig {};
+//   extension.ProcessCommand(cmd, form);
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "core/context.h"
+#include "core/shared_state.h"
+#include "extension/dv_extension.h"
+#include "platform/sim/desktop.h"
+#include "sim_apps/host_objects.h"
+
+namespace kestavo::sim {
+
+struct Rig {
+  explicit Rig(DesktopOptions options = {}) : desktop(std::move(options)) {}
+
+  Desktop desktop;
+  Platform platform = desktop.platform();
+  SharedState state;
+  TimerForm timer_form;
+  Context context{platform, state, timer_form};
+};
+
+// The front end's side: Kestavo's extension object and the host's form, whose Tag
+// ("KESTAVO") names the skin's commands as Kestavo's.
+struct ExtensionRig : Rig {
+  explicit ExtensionRig(DesktopOptions options = {}) : Rig(std::move(options)) {
+    form->set("Tag", Value("KESTAVO"));
+  }
+
+  DVExtension extension{context};
+  std::shared_ptr<SimForm> form = MakeForm(desktop.automation());
+};
+
+}  // namespace kestavo::sim
