@@ -79,7 +79,7 @@ void BM_GpsRefreshFloor(benchmark::State& state) {
   const std::string bytes = scene.desktop().files().contents(kGpsFile).value();
   const std::string path = kGpsFile;
   Files& files = scene.ctx().platform.files;
-  Measure(state, [&] { files.replace(path, bytes); });
+  Measure(state, [&] { files.replace(path, bytes, Flush::kNo); });
 }
 BENCHMARK(BM_GpsRefreshFloor);
 
@@ -152,12 +152,14 @@ BENCHMARK(BM_WatchdogTick)
 class NoLogFiles final : public Files {
  public:
   explicit NoLogFiles(Files& real) : real_(real) {}
-  std::string extension_folder() override { return real_.extension_folder(); }
+  const std::string& extension_folder() override { return real_.extension_folder(); }
   void append(const std::string&, const std::string& bytes) override {
     benchmark::DoNotOptimize(bytes.data());
   }
   void write(const std::string& p, const std::string& b) override { real_.write(p, b); }
-  void replace(const std::string& p, const std::string& b) override { real_.replace(p, b); }
+  void replace(const std::string& p, const std::string& b, Flush f) override {
+    real_.replace(p, b, f);
+  }
   std::string read(const std::string& p, bool c) override { return real_.read(p, c); }
   bool normal_file_exists(const std::string& p) override { return real_.normal_file_exists(p); }
 

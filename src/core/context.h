@@ -2,6 +2,8 @@
 // the timer form.
 #pragma once
 
+#include <string>
+
 #include "core/shared_state.h"
 #include "platform/platform.h"
 
@@ -13,6 +15,10 @@ struct TimerForm {
   bool loaded = false;
   Timers::Id TimerGPS = -1;
   Timers::Id TimerGE = -1;
+  // The path of the KML file that the GPS writer writes, kept between its writes so
+  // that a refresh makes no new text for it. The writer rebuilds it in place from the
+  // extension folder on every write, so it never names a file of an earlier folder.
+  std::string KmlPath;
 
   static TimerForm& Process();
 };

@@ -81,14 +81,14 @@ void WriteGpsKml(Context& ctx, const std::string& kmlName) {
     const bool gps = kmlName == "GPS";
     const bool metric = s.MetricUnits != kFalse;
     const std::string& templ = gps ? s.GpsKmlTemplate : s.ModeKmlTemplate;
-    const std::string folder = ctx.platform.files.extension_folder();
+    const std::string& folder = ctx.platform.files.extension_folder();
     const Fix fix = ReadFix(*s.GpsSource, ctx.platform.locale);
 
     const std::string darkness = gps ? std::string() : HexByteText(s.Darkness);
-    // The file's path, whose first part is also the text of "[GPSPATH]".
-    std::string path;
-    path.reserve(folder.size() + 1 + kmlName.size() + 4);
-    path += folder;
+    // The file's path, whose first part is also the text of "[GPSPATH]"; its buffer
+    // is the form's, so that a refresh allocates nothing for it.
+    std::string& path = ctx.form.KmlPath;
+    path.assign(folder);
     path += '\\';
     path += kmlName;
     path += ".kml";

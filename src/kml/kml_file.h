@@ -7,11 +7,13 @@
 
 namespace kestavo::kml {
 
-// Writes `text` followed by CR LF to `path`, whole.
+// Writes `text` followed by CR LF to `path`, whole, for a file that Kestavo rewrites
+// from memory ("GPS.kml", "Mode.kml", "NET.kml"): nothing is forced to the disk, as a
+// power cut costs such a file nothing that the next write does not mend.
 //
 // The text goes into a new file beside `path`, which then replaces the old one
-// (Files::replace): a reader opening the file sees the old text or the new one,
-// never a part. When the replace cannot be made because a reader holds the file open
+// (Files::replace, Flush::kNo): a reader opening the file sees the old text or the
+// new one, never a part. When the replace cannot be made because a reader holds the file open
 // without delete sharing (Failure 55), the text is written in place instead, shared
 // (Files::write); a reader may then see the file empty or partly written for the
 // moment of the write, and the next write tries the replace again. No temporary file

@@ -104,7 +104,8 @@ void UpdateMyPlaces(Context& ctx, Steps& steps, const std::string& kmlFolder,
     case MyPlacesOutcome::kTemplateAlone:
       steps.run([&] {
         edit->text += "\r\n";
-        files.replace(path, edit->text);
+        // The user's places: on the disk before it takes the old file's place.
+        files.replace(path, edit->text, Flush::kToDisk);
       });
       return;
   }

@@ -74,8 +74,9 @@ void ReadTemplates(Context& ctx, Steps& steps);
 //   - an existing file that cannot be read is left as it is (kLogMyPlacesUnreadable;
 //     the read's failure shows in the next "err=" line);
 //   - a file without "<open>1</open>" is left unchanged (kLogNoOpenMark);
-//   - the edited text and CR LF are written by Files::replace: if the write fails, or
-//     the extension dies at any moment, the old file or the new one stands whole.
+//   - the edited text and CR LF are written by Files::replace with Flush::kToDisk:
+//     if the write fails, the extension dies or the power goes at any moment, the
+//     old file or the new one stands whole.
 // A file holding the marker is neither changed nor written.
 void UpdateMyPlaces(Context& ctx, Steps& steps, const std::string& kmlFolder,
                     const std::function<void()>& loaded);

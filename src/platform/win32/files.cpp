@@ -35,13 +35,10 @@ void WriteAll(HANDLE file, const std::string& bytes) {
 
 class Win32Files final : public Files {
  public:
-  std::string extension_folder() override {
-    const std::string module = ModuleFileName(ThisModule());
-    const std::string::size_type cut = module.find_last_of('\\');
-    if (cut == std::string::npos) return module;
-    // "C:\Kestavo.dll" lies in "C:\", which keeps its backslash.
-    if (cut == 2 && module[1] == ':') return module.substr(0, 3);
-    return module.substr(0, cut);
+  // Made once: the GPS refresh asks for it four times a second.
+  const std::string& extension_folder() override {
+    if (folder_.empty()) folder_ = FolderOf(ModuleFileName(ThisModule()));
+    return folder_;
   }
 
   void append(const std::string& path, const std::string& bytes) override {
@@ -56,7 +53,7 @@ class Win32Files final : public Files {
     WriteAll(file.get(), bytes);
   }
 
-  void replace(const std::string& path, const std::string& bytes) override {
+  void replace(const std::string& path, const std::string& bytes, Flush flush) override {
     // An existing file must be one that could be written: this gives 70 for a locked
     // one and 75 for a read-only one or a folder before anything is made. A reader
     // that shares reading and writing lets the probe through.
@@ -72,15 +69,16 @@ class Win32Files final : public Files {
       UniqueHandle file = Open(temp, GENERIC_WRITE, 0, CREATE_ALWAYS);
       try {
         WriteAll(file.get(), bytes);
-        if (!::FlushFileBuffers(file.get())) RaiseLastError();
+        if (flush == Flush::kToDisk && !::FlushFileBuffers(file.get())) RaiseLastError();
       } catch (const Failure&) {
         file.reset();
         ::DeleteFileA(temp.c_str());
         throw;
       }
     }
-    if (!::MoveFileExA(temp.c_str(), path.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD move = MOVEFILE_REPLACE_EXISTING |
+                       (flush == Flush::kToDisk ? MOVEFILE_WRITE_THROUGH : 0);
+    if (!::MoveFileExA(temp.c_str(), path.c_str(), move)) {
       const DWORD error = ::GetLastError();
       ::DeleteFileA(temp.c_str());
       // The probe above let the file be written, so a refusal now means that someone
@@ -112,6 +110,17 @@ class Win32Files final : public Files {
     return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
                           FILE_ATTRIBUTE_SYSTEM)) == 0;
   }
+
+ private:
+  static std::string FolderOf(const std::string& module) {
+    const std::string::size_type cut = module.find_last_of('\\');
+    if (cut == std::string::npos) return module;
+    // "C:\Kestavo.dll" lies in "C:\", which keeps its backslash.
+    if (cut == 2 && module[1] == ':') return module.substr(0, 3);
+    return module.substr(0, cut);
+  }
+
+  std::string folder_;
 };
 
 }  // namespace
