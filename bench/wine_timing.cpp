@@ -1,7 +1,8 @@
-// Kestavo's costs through the real Windows platform, for a run under Wine: the
-// watchdog's Searching tick against its two FindWindowA calls, and the automation
-// calls through IDispatch::Invoke of Kestavo.dll against a direct call of the same
-// C++ method. Prints "name value" lines for ./kestavo bench.
+// Kestavo's costs through the real Windows platform, for a run under Wine: the GPS
+// refresh against a bare write-beside-and-rename of the same bytes (and what a flush
+// to the disk would add), the watchdog's Searching tick against its two FindWindowA
+// calls, and the automation calls through IDispatch::Invoke of Kestavo.dll against a
+// direct call of the same C++ method. Prints "name value" lines for ./kestavo bench.
 //
 //   wine kestavo_wine_timing.exe PATH\Kestavo.dll
 #include <windows.h>
@@ -14,11 +15,15 @@
 #include <memory>
 #include <string>
 
+#include "bench/alloc_count.h"
+#include "bench/boundary.h"
 #include "com/automation.h"
 #include "com/com_ptr.h"
 #include "com/guids.h"
 #include "core/context.h"
 #include "extension/dv_extension.h"
+#include "kml/gps_kml.h"
+#include "timers/timer_form.h"
 #include "platform/win32/win32_platform.h"
 #include "timers/watchdog.h"
 
@@ -80,15 +85,16 @@ class Meter {
 };
 
 // Two steps timed in alternating blocks, so that a drift of the machine (or of the
-// log file's size) falls on both alike.
+// log file's size) falls on both alike. Each block's thread CPU time is off by up to
+// a clock tick: steps that take milliseconds want fewer, longer blocks.
 template <typename A, typename B>
-void TimePair(const char* name_a, const char* name_b, long count, A a, B b) {
+void TimePair(const char* name_a, const char* name_b, long count, A a, B b, long blocks = 50) {
   for (long i = 0; i < count / 20 + 1; ++i) {
     a();
     b();
   }
   Meter meter_a, meter_b;
-  const long block = count / 50 + 1;
+  const long block = count / blocks + 1;
   for (long done = 0; done < count; done += block) {
     meter_a.run(block, a);
     meter_b.run(block, b);
@@ -97,8 +103,9 @@ void TimePair(const char* name_a, const char* name_b, long count, A a, B b) {
   Print(name_b, meter_b.cost());
 }
 
-// The front end's form as far as ProcessCommand reads it: "Tag", empty.
-class Form final : public IDispatch {
+// IUnknown and IDispatch's type information for a stand-in object of the front
+// end's that lives on the stack, without type information.
+class StackDispatch : public IDispatch {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
@@ -116,6 +123,14 @@ class Form final : public IDispatch {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+
+ private:
+  ULONG refs_ = 1;
+};
+
+// The front end's form as far as ProcessCommand reads it: "Tag", empty.
+class Form final : public StackDispatch {
+ public:
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
                                           DISPID* ids) override {
     if (count != 1 || lstrcmpiW(names[0], L"Tag") != 0) return DISP_E_UNKNOWNNAME;
@@ -131,10 +146,134 @@ class Form final : public IDispatch {
     V_BSTR(result) = SysAllocString(L"");
     return S_OK;
   }
+};
+
+// The front end's GPS object as far as the GPS refresh reads it: a fix that every
+// read answers through IDispatch, by name, as the host's object does.
+class Gps final : public StackDispatch {
+ public:
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
+                                          DISPID* ids) override {
+    if (count != 1) return DISP_E_UNKNOWNNAME;
+    for (DISPID i = 0; i < kMembers; ++i) {
+      if (lstrcmpiW(names[0], kNames[i]) == 0) {
+        ids[0] = i + 1;
+        return S_OK;
+      }
+    }
+    return DISP_E_UNKNOWNNAME;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*,
+                                   VARIANT* result, EXCEPINFO*, UINT*) override {
+    if (id < 1 || id > kMembers || !(flags & DISPATCH_PROPERTYGET) || result == nullptr) {
+      return DISP_E_MEMBERNOTFOUND;
+    }
+    // A fix as a receiver gives it: degrees with the minutes' decimals.
+    static const double kValues[] = {48.13730166666667, 11.57561, 519.4, 25.3, 230.5};
+    if (id <= 5) {
+      V_VT(result) = VT_R8;
+      V_R8(result) = kValues[id - 1];
+    } else if (id == 6) {
+      V_VT(result) = VT_I2;
+      V_I2(result) = 8;
+    } else {
+      V_VT(result) = VT_BOOL;
+      V_BOOL(result) = VARIANT_TRUE;
+    }
+    return S_OK;
+  }
 
  private:
-  ULONG refs_ = 1;
+  static constexpr DISPID kMembers = 7;
+  static constexpr const wchar_t* kNames[kMembers] = {L"Lat", L"Lon", L"Alt",  L"speed",
+                                                      L"Hdg", L"Sats", L"valid"};
 };
+
+std::string ReadWhole(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string bytes;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  CloseHandle(file);
+  return bytes;
+}
+
+// The plainest replace of `path` by `bytes`: a new file beside it, written, closed
+// and moved over it; with `flush`, flushed before the close and moved with
+// write-through, as "myplaces.kml" is.
+void BareReplace(const std::string& temp, const std::string& path, const std::string& bytes,
+                 bool flush) {
+  HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  if (file == INVALID_HANDLE_VALUE ||
+      !WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+      (flush && !FlushFileBuffers(file)) || !CloseHandle(file) ||
+      !MoveFileExA(temp.c_str(), path.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | (flush ? MOVEFILE_WRITE_THROUGH : 0))) {
+    std::fprintf(stderr, "the bare replace of %s failed (%lu)\n", path.c_str(), GetLastError());
+    std::exit(1);
+  }
+}
+
+// The GPS tick on the real platform: the fix read through automation from the
+// stand-in GPS object, the shipped template filled, "GPS.kml" replaced in the
+// program's own folder (its extension folder, as Kestavo.dll's is for the DLL).
+int GpsRefresh(const std::string& data_folder, long count) {
+  win32::Win32Platform windows;
+  com::DispatchAutomation automation;
+  Platform platform = windows.platform(automation);
+  Gps gps;
+  SharedState state;
+  state.GpsSource = std::make_shared<com::DispatchObject>(&gps);
+  state.GpsKmlTemplate = ReadWhole(data_folder + "\\GPS.kml.ini");
+  state.Tilt = 45;
+  state.MetricUnits = kTrue;
+  state.ZoomTable = {{0, 300}, {30, 600}, {50, 900}};
+  state.EarthRunning = kTrue;
+  if (state.GpsKmlTemplate.empty()) {
+    std::fprintf(stderr, "no GPS.kml.ini in %s\n", data_folder.c_str());
+    return 1;
+  }
+  TimerForm form;
+  Context ctx{platform, state, form};
+  const std::string path = platform.files.extension_folder() + "\\GPS.kml";
+  const std::string temp = path + ".bare-new";
+  DeleteFileA(path.c_str());
+  TimerGPS_Timer(ctx);
+  const std::string bytes = ReadWhole(path);
+  if (bytes.empty()) {
+    std::fprintf(stderr, "the GPS refresh wrote no %s\n", path.c_str());
+    return 1;
+  }
+  TimePair("wine.gps", "wine.gps_floor", count * 2, [&] { TimerGPS_Timer(ctx); },
+           [&] { BareReplace(temp, path, bytes, false); }, 20);
+  // What forcing each write to the disk would cost: the bare replace with and without.
+  TimePair("wine.flush", "wine.no_flush", count / 4 + 1,
+           [&] { BareReplace(temp, path, bytes, true); },
+           [&] { BareReplace(temp, path, bytes, false); }, 10);
+
+  // Allocations per refresh, and those of them made below the core (the Windows
+  // side and the automation call into the GPS object).
+  BoundaryPlatform boundary(platform, {&EnterPlatform, &LeavePlatform});
+  SharedState split = state;
+  split.GpsSource = boundary.wrap(state.GpsSource);
+  Context split_ctx{boundary.platform(), split, form};
+  for (int i = 0; i < 16; ++i) TimerGPS_Timer(split_ctx);
+  const std::uint64_t all = AllocationCount();
+  const std::uint64_t below = PlatformAllocationCount();
+  constexpr int kRuns = 1000;
+  for (int i = 0; i < kRuns; ++i) TimerGPS_Timer(split_ctx);
+  const double per_all = static_cast<double>(AllocationCount() - all) / kRuns;
+  const double per_below = static_cast<double>(PlatformAllocationCount() - below) / kRuns;
+  std::printf("wine.gps.allocs_core %.2f\nwine.gps.allocs_platform %.2f\n", per_all - per_below,
+              per_below);
+  DeleteFileA(temp.c_str());
+  return 0;
+}
 
 void Watchdog(long count) {
   win32::Win32Platform windows;
@@ -253,6 +392,11 @@ int main(int argc, char** argv) {
   }
   const long count = std::strtol(argv[2], nullptr, 10);
   if (FAILED(CoInitialize(nullptr))) return 1;
+  std::string folder = argv[1];
+  folder = folder.substr(0, folder.find_last_of('\\') == std::string::npos
+                                ? 0
+                                : folder.find_last_of('\\'));
+  if (kestavo::bench::GpsRefresh(folder, count) != 0) return 1;
   kestavo::bench::Watchdog(count * 10);
   const int rc = kestavo::bench::Automation(argv[1], count);
   CoUninitialize();

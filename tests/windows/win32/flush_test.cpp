@@ -17,12 +17,15 @@
 #include "platform/failure.h"
 #include "platform/win32/test_side.h"
 #include "platform/win32/win32_platform.h"
+#include "windows/win32/win32_fixture.h"
 #include "windows/win32/import_hook.h"
 
 namespace kestavo {
 namespace {
 
+using testing_support::Fix;
 using testing_support::ImportHook;
+using testing_support::NoAutomation;
 
 std::vector<std::string>* g_journal = nullptr;
 void* g_flush = nullptr;
@@ -47,29 +50,6 @@ BOOL WINAPI JournalledMove(LPCSTR from, LPCSTR to, DWORD flags) {
   g_journal->push_back(line + ")");
   return reinterpret_cast<decltype(&::MoveFileExA)>(g_move)(from, to, flags);
 }
-
-class NoAutomation final : public Automation {
- public:
-  ObjectRef create(const std::string&) override { throw Failure(kErrCantCreateObject); }
-};
-
-// The host's GPS object with one fix.
-class Fix final : public Object {
- public:
-  Value get(const std::string& member) override {
-    if (member == "Lat") return Value(48.1372);
-    if (member == "Lon") return Value(11.5756);
-    if (member == "Alt") return Value(519.0);
-    if (member == "speed") return Value(10.0);
-    if (member == "Hdg") return Value(230.5);
-    if (member == "Sats") return Value(std::int16_t{8});
-    throw Failure(kErrNoSuchMember);
-  }
-  Value call(const std::string&, const std::vector<Value>&) override {
-    throw Failure(kErrNoSuchMember);
-  }
-  void put(const std::string&, const Value&) override { throw Failure(kErrNoSuchMember); }
-};
 
 // The real files, with a folder of the test's as the extension folder.
 class FolderFiles final : public Files {
