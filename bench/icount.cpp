@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   const std::string what = argv[1];
   const long count = std::strtol(argv[2], nullptr, 10);
   const bool own = argc == 5;
-  if ((what != "gps" && what != "running") || count <= 0 || (own && std::string(argv[4]) != "own")) {
+  if ((what != "gps" && what != "running") || count <= 0 ||
+      (own && std::string(argv[4]) != "own")) {
     std::fprintf(stderr, "kestavo_icount: bad arguments\n");
     return 2;
   }

@@ -205,7 +205,8 @@ class RecordingWindows final : public WindowManager {
   using Replay = std::function<void(WindowManager&)>;
   const std::vector<Replay>& calls() const { return calls_; }
 
-  Hwnd find_window(const std::optional<std::string>& c, const std::optional<std::string>& t) override {
+  Hwnd find_window(const std::optional<std::string>& c,
+                   const std::optional<std::string>& t) override {
     calls_.push_back([=](WindowManager& w) { w.find_window(c, t); });
     return inner_.find_window(c, t);
   }

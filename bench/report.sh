@@ -109,6 +109,8 @@ cat <<EOF2
 EOF2
 if [[ -s $wine ]]; then
   cat <<EOF2
+| 4 | the same on Win32, wall (Wine) | $(ns "$(get wine.ui.wall_ns)"), $(get wine.ui.calls) window calls | $(ns "$(get wine.ui_floor.wall_ns)") the same calls straight to user32 and the same line appended with CreateFileA, SetFilePointerEx, WriteFile, CloseHandle | $(ratio "$(get wine.ui.wall_ns)" "$(get wine.ui_floor.wall_ns)") | | |
+| 4 | the same, thread CPU (Wine) | $(ns "$(get wine.ui.cpu_ns)") | $(ns "$(get wine.ui_floor.cpu_ns)") | $(ratio "$(get wine.ui.cpu_ns)" "$(get wine.ui_floor.cpu_ns)") | | |
 | 5 | \`ProcessCommand("ge_settilt;30")\`, Invoke (Wine) | $(ns "$(get wine.pc_invoke.wall_ns)") | $(ns "$(get wine.pc_direct.wall_ns)") direct C++ call | $(ratio "$(get wine.pc_invoke.wall_ns)" "$(get wine.pc_direct.wall_ns)") | | |
 | 5 | the same, GetIDsOfNames + Invoke (Wine) | $(ns "$(get wine.pc_late.wall_ns)") | $(ns "$(get wine.pc_direct_again.wall_ns)") | $(ratio "$(get wine.pc_late.wall_ns)" "$(get wine.pc_direct_again.wall_ns)") | | |
 | 5 | \`ReturnLabel("ge_tilt")\`, Invoke (Wine) | $(ns "$(get wine.rl_invoke.wall_ns)") | $(ns "$(get wine.rl_direct.wall_ns)") direct C++ call | $(ratio "$(get wine.rl_invoke.wall_ns)" "$(get wine.rl_direct.wall_ns)") | | |
@@ -193,11 +195,16 @@ cat <<EOF2
    the tick: the idle cost there is the floor's, within the ratio shown.
 4. **UI action.** \`PerformEarthAction(1)\` makes 16 lookups and one click
    (18 window calls) and appends one log line. The floor makes the same 18 calls
-   with the same arguments straight to the window manager below (natively the
-   simulated one: there is no other window system on Linux, so this floor holds the
-   simulation's share on both sides) and appends the same line to the same file
-   with open, write and close; it leaves out the making of the line's text, the
-   lookup paths and the action's bookkeeping (its "no answer" guard).
+   with the same arguments and appends the same line to the same file the way the
+   log does (opened, made if missing, written at its end, closed); it leaves out the
+   making of the line's text, the walk of the lookup paths and the action's
+   bookkeeping (its "no answer" guard). Natively the calls go straight to the
+   simulated window manager, as Linux has no other one, so that floor holds the
+   simulation's share on both sides, and the line is appended with open, write and
+   close. Under Wine they are the bare user32 calls (FindWindowExA,
+   SendMessageTimeoutA) against "QWidget" windows that the timing program made in
+   the shape of Google Earth's widget tree, and the line is appended with
+   CreateFileA, SetFilePointerEx, WriteFile and CloseHandle.
 5. **Automation.** \`ProcessCommand\` writes a "PC: " line to the log on every
    call, in both ways of calling; the file's open, append and close dominate, so
    the Invoke and the direct call cost about the same (alternating blocks of

@@ -1,8 +1,9 @@
 // Kestavo's costs through the real Windows platform, for a run under Wine: the GPS
 // refresh against a bare write-beside-and-rename of the same bytes (and what a flush
-// to the disk would add), the watchdog's Searching tick against its two FindWindowA
-// calls, and the automation calls through IDispatch::Invoke of Kestavo.dll against a
-// direct call of the same C++ method. Prints "name value" lines for ./kestavo bench.
+// to the disk would add), the UI action against its window calls and log line, the
+// watchdog's Searching tick against its two FindWindowA calls, and the automation
+// calls through IDispatch::Invoke of Kestavo.dll against a direct call of the same
+// C++ method. Prints "name value" lines for ./kestavo bench.
 //
 //   wine kestavo_wine_timing.exe PATH\Kestavo.dll
 #include <windows.h>
@@ -12,8 +13,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/alloc_count.h"
 #include "bench/boundary.h"
@@ -21,10 +25,12 @@
 #include "com/com_ptr.h"
 #include "com/guids.h"
 #include "core/context.h"
+#include "core/log.h"
+#include "earth/ui_actions.h"
 #include "extension/dv_extension.h"
 #include "kml/gps_kml.h"
-#include "timers/timer_form.h"
 #include "platform/win32/win32_platform.h"
+#include "timers/timer_form.h"
 #include "timers/watchdog.h"
 
 namespace kestavo::bench {
@@ -275,6 +281,150 @@ int GpsRefresh(const std::string& data_folder, long count) {
   return 0;
 }
 
+// ---- The UI action against its window calls and its log line ----
+
+HWND Window(Hwnd window) { return reinterpret_cast<HWND>(static_cast<std::intptr_t>(window)); }
+Hwnd Handle(HWND window) { return static_cast<Hwnd>(reinterpret_cast<std::intptr_t>(window)); }
+
+// The window manager of the real platform, and beside it every call made through it
+// kept as the bare user32 call with the same arguments. A lookup under a window that
+// finds nothing makes the widget, a "QWidget" child of that name: the first action
+// builds the part of Google Earth's widget tree that the action walks.
+class BareWindows final : public WindowManager {
+ public:
+  explicit BareWindows(WindowManager& inner) : inner_(inner) {}
+  using Call = std::function<void()>;
+  const std::vector<Call>& calls() const { return calls_; }
+  void set_growing(bool on) { growing_ = on; }
+
+  Hwnd find_window(const std::optional<std::string>& c,
+                   const std::optional<std::string>& t) override {
+    calls_.push_back([=] { FindWindowA(c ? c->c_str() : nullptr, t ? t->c_str() : nullptr); });
+    return inner_.find_window(c, t);
+  }
+  Hwnd find_window_ex(Hwnd p, Hwnd a, const std::string& c, const std::string& t) override {
+    Hwnd found = inner_.find_window_ex(p, a, c, t);
+    if (found == 0 && p != 0 && growing_) {
+      found = Handle(CreateWindowExA(0, c.c_str(), t.c_str(), WS_CHILD, 0, 0, 10, 10, Window(p),
+                                     nullptr, nullptr, nullptr));
+    }
+    calls_.push_back([=] { FindWindowExA(Window(p), Window(a), c.c_str(), t.c_str()); });
+    return found;
+  }
+  bool get_window_rect(Hwnd h, Rect& r) override {
+    calls_.push_back([=] {
+      RECT out;
+      GetWindowRect(Window(h), &out);
+    });
+    return inner_.get_window_rect(h, r);
+  }
+  Hwnd set_parent(Hwnd c, Hwnd p) override {
+    calls_.push_back([=] { SetParent(Window(c), Window(p)); });
+    return inner_.set_parent(c, p);
+  }
+  bool set_window_pos(Hwnd h, Hwnd a, int x, int y, int cx, int cy, std::uint32_t f) override {
+    calls_.push_back([=] { SetWindowPos(Window(h), Window(a), x, y, cx, cy, f); });
+    return inner_.set_window_pos(h, a, x, y, cx, cy, f);
+  }
+  bool show_window(Hwnd h, int c) override {
+    calls_.push_back([=] { ShowWindow(Window(h), c); });
+    return inner_.show_window(h, c);
+  }
+  std::int32_t get_window_long(Hwnd h, int i) override {
+    calls_.push_back([=] { GetWindowLongA(Window(h), i); });
+    return inner_.get_window_long(h, i);
+  }
+  std::int32_t set_window_long(Hwnd h, int i, std::int32_t v) override {
+    calls_.push_back([=] { SetWindowLongA(Window(h), i, v); });
+    return inner_.set_window_long(h, i, v);
+  }
+  std::optional<std::intptr_t> send_message_timeout(Hwnd h, std::uint32_t m, std::uintptr_t wp,
+                                                    std::intptr_t lp, std::uint32_t t) override {
+    calls_.push_back([=] {
+      DWORD_PTR result = 0;
+      SendMessageTimeoutA(Window(h), m, wp, lp, SMTO_NORMAL | SMTO_ABORTIFHUNG, t, &result);
+    });
+    return inner_.send_message_timeout(h, m, wp, lp, t);
+  }
+  bool post_message(Hwnd h, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) override {
+    calls_.push_back([=] { PostMessageA(Window(h), m, wp, lp); });
+    return inner_.post_message(h, m, wp, lp);
+  }
+  void keybd_event(std::uint8_t k, std::uint8_t s, std::uint32_t f, std::uintptr_t e) override {
+    calls_.push_back([=] { ::keybd_event(k, s, f, e); });
+    inner_.keybd_event(k, s, f, e);
+  }
+  bool set_foreground_window(Hwnd h) override {
+    calls_.push_back([=] { SetForegroundWindow(Window(h)); });
+    return inner_.set_foreground_window(h);
+  }
+
+ private:
+  WindowManager& inner_;
+  std::vector<Call> calls_;
+  bool growing_ = true;
+};
+
+// The log's line appended the way Kestavo appends it: opened (made if missing),
+// written at its end, closed.
+void BareAppend(const char* path, const std::string& bytes) {
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  LARGE_INTEGER zero{};
+  if (file == INVALID_HANDLE_VALUE || !SetFilePointerEx(file, zero, nullptr, FILE_END) ||
+      !WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+      !CloseHandle(file)) {
+    std::fprintf(stderr, "the bare append to %s failed (%lu)\n", path, GetLastError());
+    std::exit(1);
+  }
+}
+
+// PerformEarthAction(1), the fly-to tab's click, on the real platform, against the
+// same window calls made straight to user32 and the same log line appended.
+int UiAction(long count) {
+  WNDCLASSA widget{};
+  widget.lpfnWndProc = DefWindowProcA;
+  widget.hInstance = GetModuleHandleA(nullptr);
+  widget.lpszClassName = "QWidget";
+  RegisterClassA(&widget);
+  win32::Win32Platform windows;
+  com::DispatchAutomation automation;
+  Platform real = windows.platform(automation);
+  BareWindows bare(real.windows);
+  Platform platform{bare,           real.registry, real.clipboard, real.processes, real.files,
+                    real.automation, real.clock,   real.timers,    real.locale};
+  SharedState state;
+  TimerForm form;
+  Context ctx{platform, state, form};
+  const HWND panel = CreateWindowExA(0, "QWidget", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                     nullptr, nullptr);
+  state.LeftPanelWindow = Handle(panel);
+  state.SearchTabWindow = Handle(CreateWindowExA(0, "QWidget", "", WS_CHILD, 0, 0, 10, 10, panel,
+                                                 nullptr, nullptr, nullptr));
+  earth::PerformEarthAction(ctx, 1);  // builds the widgets
+  bare.set_growing(false);
+  const std::string log_before = ReadWhole(kLogPath);
+  const std::size_t calls_before = bare.calls().size();
+  earth::PerformEarthAction(ctx, 1);
+  const std::vector<BareWindows::Call> calls(bare.calls().begin() + calls_before, bare.calls().end());
+  const std::string log_after = ReadWhole(kLogPath);
+  if (log_after.size() <= log_before.size() || calls.empty()) {
+    std::fprintf(stderr, "the UI action made no window call or log line\n");
+    return 1;
+  }
+  const std::string line = log_after.substr(log_before.size());
+  Context direct{real, state, form};  // without the recording
+  TimePair("wine.ui", "wine.ui_floor", count, [&] { earth::PerformEarthAction(direct, 1); },
+           [&] {
+             for (const BareWindows::Call& call : calls) call();
+             BareAppend(kLogPath, line);
+           });
+  std::printf("wine.ui.calls %zu\n", calls.size());
+  DestroyWindow(panel);
+  return 0;
+}
+
 void Watchdog(long count) {
   win32::Win32Platform windows;
   com::DispatchAutomation automation;
@@ -397,6 +547,7 @@ int main(int argc, char** argv) {
                                 ? 0
                                 : folder.find_last_of('\\'));
   if (kestavo::bench::GpsRefresh(folder, count) != 0) return 1;
+  if (kestavo::bench::UiAction(count * 2) != 0) return 1;
   kestavo::bench::Watchdog(count * 10);
   const int rc = kestavo::bench::Automation(argv[1], count);
   CoUninitialize();

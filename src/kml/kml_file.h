@@ -13,10 +13,10 @@ namespace kestavo::kml {
 //
 // The text goes into a new file beside `path`, which then replaces the old one
 // (Files::replace, Flush::kNo): a reader opening the file sees the old text or the
-// new one, never a part. When the replace cannot be made because a reader holds the file open
-// without delete sharing (Failure 55), the text is written in place instead, shared
-// (Files::write); a reader may then see the file empty or partly written for the
-// moment of the write, and the next write tries the replace again. No temporary file
+// new one, never a part. When the replace cannot be made because a reader holds the
+// file open without delete sharing (Failure 55), the text is written in place
+// instead, shared (Files::write); a reader may then see the file empty or partly
+// written for the moment of the write, and the next write tries the replace again. No temporary file
 // is left behind by either path. Any other failure raises Failure and leaves the old
 // file as it was.
 void WriteKmlFile(Files& files, const std::string& path, const std::string& text);
