@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,7 +73,7 @@ void CountCalls(benchmark::State& state, const char* what, Scene& scene, Step st
 // ---- 1. The GPS refresh against a bare write-beside-and-rename of the same bytes ----
 
 // Splits the allocations of `step` between the core and the platform below it: the
-// step runs `runs` times with its platform calls behind bench/boundary.h's hooks.
+// step, whose platform calls cross bench/boundary.h's hooks, runs 1000 times.
 template <typename Step>
 void SplitAllocations(benchmark::State& state, Step step) {
   constexpr int kRuns = 1000;

@@ -101,6 +101,10 @@ bool WriteWhole(const fs::path& host, const std::string& bytes, std::ios::openmo
 SimFiles::SimFiles(CallLog& log, Faults& faults, fs::path root)
     : log_(log), faults_(faults), root_(std::move(root)) {
   fs::create_directories(root_ / "C");
+  // On a disk that ignores case itself (Windows, Wine), a stat finds "c" as "C": the
+  // name in its existing case is then only found among its folder's entries.
+  std::error_code ec;
+  case_sensitive_host_ = !fs::exists(root_ / "c", ec);
   make_folder(extension_folder_);
 }
 
@@ -114,7 +118,7 @@ SimFiles::Resolved SimFiles::resolve(const std::string& path) const {
   // The exact name, when it is there, is the one FindEntry picks: one stat of the
   // whole path answers the common case, in which every name is given as it exists
   // (and then the drive and every folder on the way are there too).
-  if (!parsed.names.empty()) {
+  if (case_sensitive_host_ && !parsed.names.empty()) {
     fs::path exact = out.host;
     for (const std::string& name : parsed.names) exact /= name;
     const fs::file_status status = fs::status(exact, ec);

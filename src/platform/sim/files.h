@@ -100,9 +100,10 @@ class SimFiles final : public Files {
     bool folder = false;
   };
 
-  // Maps a Windows path; raises Failure 76 or 75 (see above). A name that exists in
-  // the given case is found with one look at the disk; only a name that does not is
-  // searched for among its folder's entries.
+  // Maps a Windows path; raises Failure 76 or 75 (see above). On a disk that tells
+  // case apart, a path whose every name exists in the given case is found with one
+  // look at the disk; only a name that does not is searched for among its folder's
+  // entries.
   Resolved resolve(const std::string& path) const;
   Resolved resolve_for_test(const std::string& path) const;
   Attributes attributes(const std::filesystem::path& host) const;
@@ -121,6 +122,7 @@ class SimFiles final : public Files {
   std::string extension_folder_ = kDefaultExtensionFolder;
   std::string current_folder_ = "C:\\";
   std::map<std::string, Attributes> attributes_;  // by host path
+  bool case_sensitive_host_ = true;  // the disk under the root tells "C" from "c"
 };
 
 }  // namespace kestavo::sim
