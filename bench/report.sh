@@ -86,7 +86,7 @@ else
   echo "| 1 | GPS refresh on Win32 under Wine | not run (no Wine build) | | | ≤ 1.3× | |"
 fi
 cat <<EOF2
-| 1 | \`kestavo-sim replay --drive town-and-country\`, side by side with the build before the path lookup changed (measured once on 2026-12-24, see note 1) | 0.20–0.25 s wall, 0.18–0.19 s CPU | 0.35–0.63 s wall, 0.32–0.35 s CPU before | 1.8× (medians, wall and CPU) | ≥ 2× | **no**: 1.8×, see note 1 |
+| 1 | \`kestavo-sim replay --drive town-and-country\`, side by side with the build before the path lookup changed (measured once on 2026-12-24, see note 1) | 0.22 s wall, 0.21 s CPU (medians of 7) | 0.40 s wall, 0.39 s CPU before | 1.8× wall and CPU | ≥ 2× | **no**: 1.8×, see note 1 |
 | 2 | Template filling, 1 KB | $(ns "$f1") | | $(calc "%.2f ns/byte" "$f1 / 1024") | linear | |
 | 2 | Template filling, 10 KB | $(ns "$f10") | | $(calc "%.2f ns/byte" "$f10 / 10240") | linear | |
 | 2 | Template filling, 100 KB | $(ns "$f100") | | $(calc "%.2f ns/byte" "$f100 / 102400") | linear | $(awk -v a="$f1" -v b="$f100" 'BEGIN { r = (b / 100) / a; print (r < 1.5 ? "yes" : "**no**") }') (100 KB/1 KB per byte: $(calc %.2f "($f100 / 100) / $f1")) |
@@ -166,23 +166,24 @@ cat <<EOF2
      bare replace with FlushFileBuffers and MOVEFILE_WRITE_THROUGH against the same
      without them, in the same run (Wine makes the flush an fsync of this machine's
      disk).
-   - *kestavo-sim replay* of the built-in drive was timed once, five runs each,
+   - *kestavo-sim replay* of the built-in drive was timed once, seven runs each,
      alternating with the build from before the change (Release builds, a working
      folder on tmpfs, the machine shared with six other engineers' builds, load
-     about 37 on 15 CPUs): 0.35–0.63 s wall and 0.32–0.35 s CPU before, 0.20–0.25 s
-     wall and 0.18–0.19 s CPU after (an earlier set of three at a lighter load:
-     0.38–0.49 s and 0.23–0.25 s wall, 2.0× on CPU). The simulated desktop now
-     finds a name given in its existing case with one stat of the whole path,
-     where it listed every folder on the way (the drive's system calls went from
-     18,466 getdents64, 27,699 openat and 46,166 newfstatat to 53, 9,286 and 9,352),
-     and no longer prints call records while recording is off. What is left is
-     the floor of the work itself: 7,302 replaces (open, write, close and rename
-     of a new file, and the stat that finds the file) and Google Earth's reads of
-     the file, so the 2× is missed by that floor; a cache of the folders' listings
-     would go further but could go stale when the user or a test changes the
-     working folder behind the simulation's back, which one stat cannot. On this
-     machine's ext4 the replaces take 2.7–4.3 s of wall time under the other
-     builds' load, before and after alike, so there the change does not show.
+     about 8 on 15 CPUs): 0.37–0.44 s wall and 0.35–0.42 s CPU before, 0.21–0.23 s
+     wall and 0.21 s CPU after; an earlier set at a load of 37 gave the same 1.8×.
+     The simulated desktop now finds a name given in its existing case with one
+     stat of the whole path, where it listed every folder on the way (the drive's
+     system calls went from 18,466 getdents64, 27,699 openat and 46,166 newfstatat
+     to 53, 9,286 and 9,352), makes no key for its attribute table while the table
+     is empty, and no longer prints call records while recording is off. Of the
+     0.21 s left, 0.15 s is the kernel's: the 7,302 replaces themselves (open,
+     write, close and rename of a new file, and the one stat that finds it) and
+     Google Earth's reads of the file. That floor is why the 2× is missed. A cache
+     of the lookups would save the stat, but it could go stale when the user or a
+     test changes the working folder behind the simulation's back, which one stat
+     cannot. On this machine's ext4 the replaces take 2.7–4.3 s of wall time under
+     the other builds' load, before and after alike, so there the change does not
+     show.
 2. **Template filling.** \`FillPlaceholders\` (src/kml/template.cpp) fills every
    placeholder in two passes over the template, whatever their number: one that
    sizes the result and checks that filling all at once is the same as filling in

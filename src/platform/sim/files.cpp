@@ -119,8 +119,12 @@ SimFiles::Resolved SimFiles::resolve(const std::string& path) const {
   // whole path answers the common case, in which every name is given as it exists
   // (and then the drive and every folder on the way are there too).
   if (case_sensitive_host_ && !parsed.names.empty()) {
-    fs::path exact = out.host;
-    for (const std::string& name : parsed.names) exact /= name;
+    std::string text = out.host.string();
+    for (const std::string& name : parsed.names) {
+      text += '/';
+      text += name;
+    }
+    fs::path exact(std::move(text));
     const fs::file_status status = fs::status(exact, ec);
     if (fs::exists(status)) {
       out.host = std::move(exact);
@@ -162,6 +166,7 @@ fs::path SimFiles::host_path(const std::string& path) const {
 }
 
 SimFiles::Attributes SimFiles::attributes(const fs::path& host) const {
+  if (attributes_.empty()) return {};  // the common case, without making the key
   auto it = attributes_.find(Key(host));
   return it == attributes_.end() ? Attributes{} : it->second;
 }
@@ -258,7 +263,8 @@ void SimFiles::replace(const std::string& path, const std::string& bytes, Flush 
                fs::remove(temp, ec);
                throw Failure(kErrPathFileAccess);
              }
-             attributes_.erase(Key(file.host));  // the new file is a plain one
+             // The new file is a plain one.
+             if (!attributes_.empty()) attributes_.erase(Key(file.host));
            });
 }
 
