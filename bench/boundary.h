@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -73,6 +74,10 @@ class BoundaryLocale final : public Locale {
   std::string number_text(double value) override {
     Crossing c(hooks_);
     return inner_.number_text(value);
+  }
+  std::u16string utf16_from_ansi(std::string_view ansi) override {
+    Crossing c(hooks_);
+    return inner_.utf16_from_ansi(ansi);
   }
 
  private:

@@ -9,16 +9,23 @@
 
 namespace kestavo {
 
+// What the GPS writer keeps between its writes, so that a refresh makes no new text
+// for the file's path or for "[GPSPATH]". The path is rebuilt in place on every
+// write; the text of "[GPSPATH]" is made again whenever the extension folder's text
+// is not the one it was made of. So neither names a file of an earlier folder.
+struct KmlWriterBuffers {
+  std::string folder;     // the extension folder that path_text was made of
+  std::string path_text;  // "[GPSPATH]": that folder and "\" as KML text
+  std::string path;       // the file being written
+};
+
 // The hidden timer form frmTimers: loaded once per process, carrying TimerGPS and
 // TimerGE. Its handlers live in timers/; lower layers only need to reach the timers.
 struct TimerForm {
   bool loaded = false;
   Timers::Id TimerGPS = -1;
   Timers::Id TimerGE = -1;
-  // The path of the KML file that the GPS writer writes, kept between its writes so
-  // that a refresh makes no new text for it. The writer rebuilds it in place from the
-  // extension folder on every write, so it never names a file of an earlier folder.
-  std::string KmlPath;
+  KmlWriterBuffers KmlWriter;  // the GPS refresh's, kept with the form that runs it
 
   static TimerForm& Process();
 };

@@ -70,6 +70,9 @@ const CommandEntry* FindCommand(std::string_view lower_word) {
   for (const CommandEntry& entry : kTable) {
     if (lower_word == entry.word) return &entry;
   }
+  for (const CommandEntry& entry : commands::CameraCommandTable()) {
+    if (lower_word == entry.word) return &entry;
+  }
   return nullptr;
 }
 

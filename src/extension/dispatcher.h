@@ -53,7 +53,8 @@ struct CommandEntry {
 // The table, in the order of comparison.
 std::span<const CommandEntry> CommandTable();
 
-// The first entry whose word equals `lower_word`, or nullptr.
+// The first entry whose word equals `lower_word`, or nullptr: of CommandTable, then
+// of the camera hold's commands (commands::CameraCommandTable).
 const CommandEntry* FindCommand(std::string_view lower_word);
 
 }  // namespace kestavo

@@ -20,9 +20,11 @@ class Files {
   virtual ~Files() = default;
 
   // The folder from which the extension module was loaded, without a trailing
-  // backslash. It is the module's path as the loader recorded it at the load, so it
-  // stays the same while the module is loaded, and the text is valid as long as this
-  // object.
+  // backslash, as the ANSI calls reach it: its short (8.3) name when the long one
+  // has characters outside the ANSI code page. Raises 76 (path not found) when it
+  // has no such name at all. It is the module's path as the loader recorded it at the
+  // load, so it stays the same while the module is loaded; the text is valid as long
+  // as this object.
   virtual const std::string& extension_folder() = 0;
 
   // Opens `path` for appending (creating it empty if missing), writes `bytes` at its
