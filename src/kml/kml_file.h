@@ -16,9 +16,9 @@ namespace kestavo::kml {
 // new one, never a part. When the replace cannot be made because a reader holds the
 // file open without delete sharing (Failure 55), the text is written in place
 // instead, shared (Files::write); a reader may then see the file empty or partly
-// written for the moment of the write, and the next write tries the replace again. No temporary file
-// is left behind by either path. Any other failure raises Failure and leaves the old
-// file as it was.
+// written for the moment of the write, and the next write tries the replace again.
+// No temporary file is left behind by either path. Any other failure raises Failure
+// and leaves the old file as it was.
 void WriteKmlFile(Files& files, const std::string& path, const std::string& text);
 
 // WriteKmlFile for text that already ends in its CR LF, written as it is: for a
