@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 #include <span>
+#include <utility>
 #include <variant>
 
 #include "core/numbers.h"
@@ -42,7 +43,7 @@ std::string PointText(const Value& value, Locale& locale) {
   for (char& c : text) {
     if (c == ',') c = '.';
   }
-  return XmlText(text, locale);
+  return XmlText(std::move(text), locale);
 }
 
 struct Fix {

@@ -119,7 +119,7 @@ TEST_F(FlushTest, RegeneratedFilesAreReplacedWithoutForcingThemToTheDisk) {
         << "round " << round;
     state_.NetKmlTemplate = "<Folder><name>KESTAVO - [TITLE]</name><href>[GPSKML]</href></Folder>";
   }
-  EXPECT_EQ(side_.contents(at("GPS.kml")), "<kml>GPS 48.1372</kml>\r\n");
+  EXPECT_EQ(side_.contents(at("GPS.kml")), "<kml>GPS 48.1373016666667</kml>\r\n");
   EXPECT_EQ(side_.contents(at("Mode.kml")), "<kml>Mode 00</kml>\r\n");
   EXPECT_THAT(side_.contents(at("NET.kml")).value_or(""),
               ::testing::HasSubstr("<Folder><name>KESTAVO - GPS</name><href>" + at("GPS.KML") +

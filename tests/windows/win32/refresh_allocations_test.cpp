@@ -1,5 +1,6 @@
 // The GPS refresh on the real Windows side allocates nothing per write but its output
-// buffer: the extension folder's text, the file's path and the replace's temporary
+// buffer and the one number text too long for a string's own space: the extension
+// folder's text, the file's path, the text of "[GPSPATH]" and the replace's temporary
 // path are kept between writes. Counted by the benchmarks' operator new, which this
 // program links.
 #include <gtest/gtest.h>
@@ -22,8 +23,7 @@ namespace {
 using testing_support::Fix;
 using testing_support::NoAutomation;
 
-// The fix's number texts are short, so that only the writer's own allocations count.
-TEST(RefreshAllocationsTest, AWriteAllocatesOnlyItsOutputBuffer) {
+TEST(RefreshAllocationsTest, AWriteMakesOnlyItsBufferAndTheLocalesLongNumberText) {
   win32::Win32Platform windows;
   NoAutomation automation;
   Platform platform = windows.platform(automation);
@@ -45,8 +45,10 @@ TEST(RefreshAllocationsTest, AWriteAllocatesOnlyItsOutputBuffer) {
   const std::uint64_t before = bench::AllocationCount();
   constexpr int kWrites = 20;
   for (int i = 0; i < kWrites; ++i) kml::WriteGpsKml(ctx, "GPS");
-  EXPECT_EQ(bench::AllocationCount() - before, std::uint64_t{kWrites})
-      << "one allocation per write: the output buffer";
+  // The output buffer, and the latitude's text that the locale's conversion returns;
+  // the writer takes that text over as it is and keeps its paths from the last write.
+  EXPECT_EQ(bench::AllocationCount() - before, std::uint64_t{2 * kWrites})
+      << "two allocations per write: the output buffer and the latitude's text";
   std::remove(path.c_str());
 }
 

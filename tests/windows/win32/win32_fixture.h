@@ -16,12 +16,12 @@ class NoAutomation final : public Automation {
   ObjectRef create(const std::string&) override { throw Failure(kErrCantCreateObject); }
 };
 
-// A fix whose number texts are short (at most 15 characters: a string holds them in
-// its own space).
+// A fix as a receiver gives it: the latitude with the minutes' decimals, whose text
+// (48.1373016666667) is too long for a string's own space; the others are short.
 class Fix final : public Object {
  public:
   Value get(const std::string& member) override {
-    if (member == "Lat") return Value(48.1372);
+    if (member == "Lat") return Value(48.13730166666667);
     if (member == "Lon") return Value(11.5756);
     if (member == "Alt") return Value(519.0);
     if (member == "speed") return Value(10.0);
