@@ -156,16 +156,22 @@ cat <<EOF2
      buffer. The folder's text and the file's path are kept between writes: the
      Windows side makes the folder's text once (the module's path as the loader
      recorded it, which does not change while the module is loaded), the GPS writer
-     rebuilds the path in a buffer of the timer form's, and the replace its temporary
-     path in a buffer of its own. On Win32 the one allocation left below the core is
-     the locale's number text of the latitude, 16 characters (48.1373016666667):
-     VarBstrFromR8's text made ANSI, too long for a string's own space; shorter
-     numbers make none. The BSTRs of VarBstrFromR8 come from the system's allocator
-     and are not counted.
+     rebuilds the path in a buffer of the timer form's and keeps the KML text of
+     "[GPSPATH]" with the folder it was made of (made again if that text ever
+     differs), the replace keeps its temporary path in a buffer of its own, and a
+     number's text that needs no XML escaping is taken over as it is. On Win32 the
+     one allocation left below the core is the locale's number text of the latitude,
+     16 characters (48.1373016666667): VarBstrFromR8's text made ANSI, too long for a
+     string's own space, which the locale's interface returns as a new string;
+     shorter numbers make none. Removing it would take a locale that writes into a
+     buffer of the caller's. The BSTRs of VarBstrFromR8 come from the system's
+     allocator and are not counted.
    - *The flush* row is what forcing each GPS write to the disk cost before: the
      bare replace with FlushFileBuffers and MOVEFILE_WRITE_THROUGH against the same
      without them, in the same run (Wine makes the flush an fsync of this machine's
-     disk).
+     disk). Over six runs on this shared machine it added from 0.1× to 1.1× to a
+     write's wall time: a virtual disk's flush says little about a car PC's SSD or
+     flash card, where each forced write also wears the medium.
    - *kestavo-sim replay* of the built-in drive was timed once, seven runs each,
      alternating with the build from before the change (Release builds, a working
      folder on tmpfs, the machine shared with six other engineers' builds, load
