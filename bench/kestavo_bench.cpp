@@ -1,24 +1,31 @@
 // Kestavo's costs on the simulated desktop, each beside its floor in the same run.
 // ./kestavo bench runs it and makes docs/performance.md of its JSON output.
 //
-// Counters: `allocs` are operator new calls per iteration in steady state; `calls`
-// are the platform calls of one step as the simulated desktop records them
-// (KESTAVO_BENCH_SHOW_CALLS=1 prints them).
+// Counters: `allocs` are operator new calls per iteration in steady state, and for
+// the GPS refresh `allocs_core` and `allocs_platform` split them by who made them
+// (bench/boundary.h); `calls` are the platform calls of one step as the simulated
+// desktop records them (KESTAVO_BENCH_SHOW_CALLS=1 prints them).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/alloc_count.h"
+#include "bench/boundary.h"
 #include "bench/scenes.h"
 #include "core/log.h"
 #include "earth/ui_actions.h"
 #include "kml/gps_kml.h"
 #include "kml/kml_file.h"
 #include "kml/template.h"
+#include "platform/files.h"
 #include "platform/sim/call_log.h"
 #include "timers/watchdog.h"
 
@@ -64,24 +71,68 @@ void CountCalls(benchmark::State& state, const char* what, Scene& scene, Step st
   log.clear();
 }
 
-// ---- 1. The GPS refresh against writing the same bytes the same way ----
+// ---- 1. The GPS refresh against a bare write-beside-and-rename of the same bytes ----
+
+// Splits the allocations of `step` between the core and the platform below it: the
+// step, whose platform calls cross bench/boundary.h's hooks, runs 1000 times.
+template <typename Step>
+void SplitAllocations(benchmark::State& state, Step step) {
+  constexpr int kRuns = 1000;
+  for (int i = 0; i < 16; ++i) step();
+  const std::uint64_t total = AllocationCount();
+  const std::uint64_t platform = PlatformAllocationCount();
+  for (int i = 0; i < kRuns; ++i) step();
+  const double all = static_cast<double>(AllocationCount() - total) / kRuns;
+  const double below = static_cast<double>(PlatformAllocationCount() - platform) / kRuns;
+  state.counters["allocs_core"] = all - below;
+  state.counters["allocs_platform"] = below;
+}
 
 void BM_GpsRefresh(benchmark::State& state) {
   Scene scene(DataDir(), Stage::kRunning);
   CountCalls(state, "GPS refresh", scene, [&] { kml::WriteGpsKml(scene.ctx(), "GPS"); }, sim::Area::kFiles);
+  {
+    BoundaryPlatform boundary(scene.ctx().platform, {&EnterPlatform, &LeavePlatform});
+    SharedState split_state = scene.state();
+    split_state.GpsSource = boundary.wrap(scene.state().GpsSource);
+    TimerForm form;
+    Context ctx{boundary.platform(), split_state, form};
+    SplitAllocations(state, [&] { kml::WriteGpsKml(ctx, "GPS"); });
+  }
   Measure(state, [&] { kml::WriteGpsKml(scene.ctx(), "GPS"); });
 }
 BENCHMARK(BM_GpsRefresh);
 
+// The same bytes to the same file on the disk, the plainest way: open, write and
+// close a new file beside it, and rename it over the old one. No flush, as the
+// refresh makes none.
 void BM_GpsRefreshFloor(benchmark::State& state) {
+  Scene scene(DataDir(), Stage::kRunning);
+  kml::WriteGpsKml(scene.ctx(), "GPS");
+  const std::string bytes = scene.desktop().files().contents(kGpsFile).value();
+  const std::string path = scene.desktop().files().host_path(kGpsFile).string();
+  const std::string temp = path + kReplaceSuffix;
+  Measure(state, [&] {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        ::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+      state.SkipWithError("the bare write failed");
+    }
+  });
+}
+BENCHMARK(BM_GpsRefreshFloor);
+
+// What the simulated desktop's Files::replace of the same bytes costs by itself (the
+// former floor): the share of the native refresh that is the simulation's.
+void BM_SimReplace(benchmark::State& state) {
   Scene scene(DataDir(), Stage::kRunning);
   kml::WriteGpsKml(scene.ctx(), "GPS");
   const std::string bytes = scene.desktop().files().contents(kGpsFile).value();
   const std::string path = kGpsFile;
   Files& files = scene.ctx().platform.files;
-  Measure(state, [&] { files.replace(path, bytes); });
+  Measure(state, [&] { files.replace(path, bytes, Flush::kNo); });
 }
-BENCHMARK(BM_GpsRefreshFloor);
+BENCHMARK(BM_SimReplace);
 
 // ---- 2. Template filling alone ----
 
@@ -145,25 +196,76 @@ BENCHMARK(BM_WatchdogTick)
     ->Arg(static_cast<int>(Stage::kRunning))
     ->Arg(static_cast<int>(Stage::kClosing));
 
-// ---- 4. A UI action against its window calls alone ----
+// ---- 4. A UI action against its window calls and its log line ----
 
-// Files that take the log's lines and do nothing: the action without the log
-// entry's open, write and close.
-class NoLogFiles final : public Files {
+// The window manager, keeping every call made through it so that the same calls can
+// be made again, straight to the window manager below.
+class RecordingWindows final : public WindowManager {
  public:
-  explicit NoLogFiles(Files& real) : real_(real) {}
-  std::string extension_folder() override { return real_.extension_folder(); }
-  void append(const std::string&, const std::string& bytes) override {
-    benchmark::DoNotOptimize(bytes.data());
+  explicit RecordingWindows(WindowManager& inner) : inner_(inner) {}
+  using Replay = std::function<void(WindowManager&)>;
+  const std::vector<Replay>& calls() const { return calls_; }
+
+  Hwnd find_window(const std::optional<std::string>& c,
+                   const std::optional<std::string>& t) override {
+    calls_.push_back([=](WindowManager& w) { w.find_window(c, t); });
+    return inner_.find_window(c, t);
   }
-  void write(const std::string& p, const std::string& b) override { real_.write(p, b); }
-  void replace(const std::string& p, const std::string& b) override { real_.replace(p, b); }
-  std::string read(const std::string& p, bool c) override { return real_.read(p, c); }
-  bool normal_file_exists(const std::string& p) override { return real_.normal_file_exists(p); }
+  Hwnd find_window_ex(Hwnd p, Hwnd a, const std::string& c, const std::string& t) override {
+    calls_.push_back([=](WindowManager& w) { w.find_window_ex(p, a, c, t); });
+    return inner_.find_window_ex(p, a, c, t);
+  }
+  bool get_window_rect(Hwnd h, Rect& r) override {
+    calls_.push_back([=](WindowManager& w) { Rect out; w.get_window_rect(h, out); });
+    return inner_.get_window_rect(h, r);
+  }
+  Hwnd set_parent(Hwnd c, Hwnd p) override {
+    calls_.push_back([=](WindowManager& w) { w.set_parent(c, p); });
+    return inner_.set_parent(c, p);
+  }
+  bool set_window_pos(Hwnd h, Hwnd a, int x, int y, int cx, int cy, std::uint32_t f) override {
+    calls_.push_back([=](WindowManager& w) { w.set_window_pos(h, a, x, y, cx, cy, f); });
+    return inner_.set_window_pos(h, a, x, y, cx, cy, f);
+  }
+  bool show_window(Hwnd h, int c) override {
+    calls_.push_back([=](WindowManager& w) { w.show_window(h, c); });
+    return inner_.show_window(h, c);
+  }
+  std::int32_t get_window_long(Hwnd h, int i) override {
+    calls_.push_back([=](WindowManager& w) { w.get_window_long(h, i); });
+    return inner_.get_window_long(h, i);
+  }
+  std::int32_t set_window_long(Hwnd h, int i, std::int32_t v) override {
+    calls_.push_back([=](WindowManager& w) { w.set_window_long(h, i, v); });
+    return inner_.set_window_long(h, i, v);
+  }
+  std::optional<std::intptr_t> send_message_timeout(Hwnd h, std::uint32_t m, std::uintptr_t wp,
+                                                    std::intptr_t lp, std::uint32_t t) override {
+    calls_.push_back([=](WindowManager& w) { w.send_message_timeout(h, m, wp, lp, t); });
+    return inner_.send_message_timeout(h, m, wp, lp, t);
+  }
+  bool post_message(Hwnd h, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) override {
+    calls_.push_back([=](WindowManager& w) { w.post_message(h, m, wp, lp); });
+    return inner_.post_message(h, m, wp, lp);
+  }
+  void keybd_event(std::uint8_t k, std::uint8_t s, std::uint32_t f, std::uintptr_t e) override {
+    calls_.push_back([=](WindowManager& w) { w.keybd_event(k, s, f, e); });
+    inner_.keybd_event(k, s, f, e);
+  }
+  bool set_foreground_window(Hwnd h) override {
+    calls_.push_back([=](WindowManager& w) { w.set_foreground_window(h); });
+    return inner_.set_foreground_window(h);
+  }
 
  private:
-  Files& real_;
+  WindowManager& inner_;
+  std::vector<Replay> calls_;
 };
+
+// Keeps the log file short, as a car PC's would be: it grows by a line per action.
+void TrimLog(Scene& scene, std::int64_t& n) {
+  if (++n % 4096 == 0) scene.desktop().files().remove(kLogPath);
+}
 
 void BM_UiAction(benchmark::State& state) {
   Scene scene(DataDir(), Stage::kRunning);
@@ -172,21 +274,36 @@ void BM_UiAction(benchmark::State& state) {
   std::int64_t n = 0;
   Measure(state, [&] {
     earth::PerformEarthAction(scene.ctx(), 1);
-    // The log file grows by a line per action; keep it short as a car PC's would be.
-    if (++n % 4096 == 0) scene.desktop().files().remove(kLogPath);
+    TrimLog(scene, n);
   });
 }
 BENCHMARK(BM_UiAction);
 
+// The action's own window calls, made again straight to the (simulated) window
+// manager, and its log line appended to the same file the plainest way: open for
+// appending, write, close.
 void BM_UiActionFloor(benchmark::State& state) {
   Scene scene(DataDir(), Stage::kRunning);
-  NoLogFiles files(scene.ctx().platform.files);
-  Platform platform = scene.ctx().platform;
-  Platform quiet{platform.windows, platform.registry, platform.clipboard, platform.processes,
-                 files,            platform.automation, platform.clock,   platform.timers,
-                 platform.locale};
-  Context ctx{quiet, scene.ctx().state, scene.ctx().form};
-  Measure(state, [&] { earth::PerformEarthAction(ctx, 1); });
+  const Platform& p = scene.ctx().platform;
+  RecordingWindows recording(p.windows);
+  Platform recorded{recording,    p.registry, p.clipboard, p.processes, p.files,
+                    p.automation, p.clock,    p.timers,    p.locale};
+  Context ctx{recorded, scene.ctx().state, scene.ctx().form};
+  scene.desktop().files().remove(kLogPath);
+  earth::PerformEarthAction(ctx, 1);
+  const std::string line = scene.desktop().files().contents(kLogPath).value();
+  const std::string log = scene.desktop().files().host_path(kLogPath).string();
+  std::int64_t n = 0;
+  Measure(state, [&] {
+    for (const RecordingWindows::Replay& call : recording.calls()) call(p.windows);
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0 || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()) ||
+        ::close(fd) != 0) {
+      state.SkipWithError("the bare append failed");
+    }
+    TrimLog(scene, n);
+  });
+  state.counters["calls"] = static_cast<double>(recording.calls().size());
 }
 BENCHMARK(BM_UiActionFloor);
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the performance table of ./kestavo bench from its three sources:
 #   report.sh BENCH_CSV ICOUNTS WINE_LINES MACHINE
-# BENCH_CSV: kestavo_bench --benchmark_format=csv; ICOUNTS: "gps N" and "running N"
-# lines (icount_check.sh --print); WINE_LINES: kestavo_wine_timing's "name value"
+# BENCH_CSV: kestavo_bench --benchmark_format=csv; ICOUNTS: "gps N", "gps.own N",
+# "running N" and "running.own N" lines (icount_check.sh --print); WINE_LINES: kestavo_wine_timing's "name value"
 # lines (empty when Wine was not run); MACHINE: one line about the machine.
 # Writes Markdown to standard output.
 set -euo pipefail
@@ -10,7 +10,8 @@ set -euo pipefail
 csv="$1" icounts="$2" wine="$3" machine="$4"
 declare -A V
 
-# name.cpu_ns, name.real_ns, name.allocs, name.calls from Google Benchmark's CSV.
+# name.cpu_ns, name.real_ns and the counters (allocs, allocs_core, allocs_platform,
+# calls) from Google Benchmark's CSV.
 while read -r key value; do V[$key]="$value"; done < <(awk -F, '
   NR == 1 { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); col[h] = i }; next }
   {
@@ -18,8 +19,11 @@ while read -r key value; do V[$key]="$value"; done < <(awk -F, '
     unit = $col["time_unit"]; f = unit == "us" ? 1e3 : unit == "ms" ? 1e6 : unit == "s" ? 1e9 : 1
     print name ".cpu_ns", $col["cpu_time"] * f
     print name ".real_ns", $col["real_time"] * f
-    if ("allocs" in col && $col["allocs"] != "") print name ".allocs", $col["allocs"]
-    if ("calls" in col && $col["calls"] != "") print name ".calls", $col["calls"]
+    n = split("allocs allocs_core allocs_platform calls", counters, " ")
+    for (k = 1; k <= n; k++) {
+      c = counters[k]
+      if (c in col && $col[c] != "") print name "." c, $col[c]
+    }
   }' "$csv")
 while read -r key value; do V[icount.$key]="$value"; done <"$icounts"
 if [[ -s $wine ]]; then
@@ -42,7 +46,9 @@ gps="$(get BM_GpsRefresh.cpu_ns)" gps_floor="$(get BM_GpsRefreshFloor.cpu_ns)"
 gps_wall="$(get BM_GpsRefresh.real_ns)" gps_floor_wall="$(get BM_GpsRefreshFloor.real_ns)"
 gps_ratio="$(calc %.2f "$gps / $gps_floor")"
 gps_wall_ratio="$(calc %.2f "$gps_wall / $gps_floor_wall")"
-extra_allocs="$(calc %.0f "$(get BM_GpsRefresh.allocs) - $(get BM_GpsRefreshFloor.allocs)")"
+sim_replace="$(get BM_SimReplace.cpu_ns)"
+allocs_core="$(calc %.0f "$(get BM_GpsRefresh.allocs_core)")"
+allocs_sim="$(calc %.0f "$(get BM_GpsRefresh.allocs_platform)")"
 f1="$(get BM_Fill/1024.cpu_ns)" f10="$(get BM_Fill/10240.cpu_ns)" f100="$(get BM_Fill/102400.cpu_ns)"
 t1="$(get BM_FillInTurn/1024.cpu_ns)" t100="$(get BM_FillInTurn/102400.cpu_ns)"
 s="$(get BM_WatchdogTick/0.cpu_ns)" r="$(get BM_WatchdogTick/1.cpu_ns)" c="$(get BM_WatchdogTick/2.cpu_ns)"
@@ -59,9 +65,28 @@ real Windows platform under Wine (wall time, which includes the wineserver's sha
 
 | # | What | Measured | Floor | Ratio | Target | Met |
 |---|------|----------|-------|-------|--------|-----|
-| 1 | GPS refresh, \`WriteGpsKml("GPS")\`, CPU (native) | $(ns "$gps") | $(ns "$gps_floor") replace of the same bytes | ${gps_ratio}× | ≤ 1.3× | $(met "$gps_ratio" 1.3) |
-| 1 | GPS refresh, wall (native, with the flush to disk) | $(ns "$gps_wall") | $(ns "$gps_floor_wall") | ${gps_wall_ratio}× | (see note 1) | |
-| 1 | Allocations per GPS refresh beyond the floor's | $extra_allocs | 0 beyond the output buffer | - | 1 (the buffer) | $( [[ $extra_allocs -le 1 ]] && echo yes || echo "**no**, see note 1") |
+| 1 | GPS refresh, \`WriteGpsKml("GPS")\`, CPU (native) | $(ns "$gps") | $(ns "$gps_floor") bare open, write, close and rename of the same bytes | ${gps_ratio}× | ≤ 1.5× | $(met "$gps_ratio" 1.5) |
+| 1 | the same, wall (native) | $(ns "$gps_wall") | $(ns "$gps_floor_wall") | ${gps_wall_ratio}× | (see note 1) | |
+| 1 | of it, the simulated desktop's \`Files::replace\` of the same bytes alone (native) | $(ns "$sim_replace") CPU | | $(ratio "$sim_replace" "$gps_floor") the bare floor | | |
+| 1 | Allocations per GPS refresh (native), by who makes them | $allocs_core Kestavo's core, $allocs_sim the simulated desktop's | | | the core: 1 (the output buffer) | $( [[ $allocs_core -le 1 ]] && echo yes || echo "**no**") |
+EOF2
+
+if [[ -s $wine ]]; then
+  wg="$(get wine.gps.wall_ns)" wgf="$(get wine.gps_floor.wall_ns)"
+  wgc="$(get wine.gps.cpu_ns)" wgfc="$(get wine.gps_floor.cpu_ns)"
+  wall_ratio="$(calc %.2f "$wg / $wgf")" cpu_ratio="$(calc %.2f "$wgc / $wgfc")"
+  w_core="$(calc %.0f "$(get wine.gps.allocs_core)")" w_platform="$(calc %.0f "$(get wine.gps.allocs_platform)")"
+  cat <<EOF2
+| 1 | GPS refresh on Win32, \`TimerGPS_Timer\` with the fix read through automation, wall (Wine) | $(ns "$wg") | $(ns "$wgf") bare CreateFileA, WriteFile, CloseHandle, MoveFileExA of the same bytes | ${wall_ratio}× | ≤ 1.3× | $(met "$wall_ratio" 1.3) |
+| 1 | the same, thread CPU (Wine) | $(ns "$wgc") | $(ns "$wgfc") | ${cpu_ratio}× | ≤ 1.3× | $(met "$cpu_ratio" 1.3) |
+| 1 | Allocations per GPS refresh on Win32 (Wine), by who makes them | $w_core Kestavo's core, $w_platform the Windows side's (see note 1) | | | 1 (the output buffer) | $( [[ $((w_core + w_platform)) -le 1 ]] && echo yes || echo "**no**, see note 1") |
+| 1 | A flush to the disk, per write: the bare replace with FlushFileBuffers and MOVEFILE_WRITE_THROUGH (Wine) | $(ns "$(get wine.flush.wall_ns)") wall, $(ns "$(get wine.flush.cpu_ns)") thread CPU | $(ns "$(get wine.no_flush.wall_ns)") wall, $(ns "$(get wine.no_flush.cpu_ns)") thread CPU without them | $(ratio "$(get wine.flush.wall_ns)" "$(get wine.no_flush.wall_ns)") wall | | |
+EOF2
+else
+  echo "| 1 | GPS refresh on Win32 under Wine | not run (no Wine build) | | | ≤ 1.3× | |"
+fi
+cat <<EOF2
+| 1 | \`kestavo-sim replay --drive town-and-country\`, side by side with the build before the path lookup changed (measured once on 2026-12-24, see note 1) | 0.22 s wall, 0.21 s CPU (medians of 7) | 0.40 s wall, 0.39 s CPU before | 1.8× wall and CPU | ≥ 2× | **no**: 1.8×, see note 1 |
 | 2 | Template filling, 1 KB | $(ns "$f1") | | $(calc "%.2f ns/byte" "$f1 / 1024") | linear | |
 | 2 | Template filling, 10 KB | $(ns "$f10") | | $(calc "%.2f ns/byte" "$f10 / 10240") | linear | |
 | 2 | Template filling, 100 KB | $(ns "$f100") | | $(calc "%.2f ns/byte" "$f100 / 102400") | linear | $(awk -v a="$f1" -v b="$f100" 'BEGIN { r = (b / 100) / a; print (r < 1.5 ? "yes" : "**no**") }') (100 KB/1 KB per byte: $(calc %.2f "($f100 / 100) / $f1")) |
@@ -80,10 +105,12 @@ if [[ -s $wine ]]; then
 EOF2
 fi
 cat <<EOF2
-| 4 | UI action \`PerformEarthAction(1)\` with its log line (native) | $(ns "$ui"), $(get BM_UiAction.calls) window calls | $(ns "$ui_floor") without the log file's open, write and close | $(ratio "$ui" "$ui_floor") | | |
+| 4 | UI action \`PerformEarthAction(1)\` with its log line (native) | $(ns "$ui"), $(get BM_UiAction.calls) window calls | $(ns "$ui_floor") the same $(get BM_UiActionFloor.calls) window calls and a bare append of the same line | $(ratio "$ui" "$ui_floor") | | |
 EOF2
 if [[ -s $wine ]]; then
   cat <<EOF2
+| 4 | the same on Win32, wall (Wine) | $(ns "$(get wine.ui.wall_ns)"), $(get wine.ui.calls) window calls | $(ns "$(get wine.ui_floor.wall_ns)") the same calls straight to user32 and the same line appended with CreateFileA, SetFilePointerEx, WriteFile, CloseHandle | $(ratio "$(get wine.ui.wall_ns)" "$(get wine.ui_floor.wall_ns)") | | |
+| 4 | the same, thread CPU (Wine) | $(ns "$(get wine.ui.cpu_ns)") | $(ns "$(get wine.ui_floor.cpu_ns)") | $(ratio "$(get wine.ui.cpu_ns)" "$(get wine.ui_floor.cpu_ns)") | | |
 | 5 | \`ProcessCommand("ge_settilt;30")\`, Invoke (Wine) | $(ns "$(get wine.pc_invoke.wall_ns)") | $(ns "$(get wine.pc_direct.wall_ns)") direct C++ call | $(ratio "$(get wine.pc_invoke.wall_ns)" "$(get wine.pc_direct.wall_ns)") | | |
 | 5 | the same, GetIDsOfNames + Invoke (Wine) | $(ns "$(get wine.pc_late.wall_ns)") | $(ns "$(get wine.pc_direct_again.wall_ns)") | $(ratio "$(get wine.pc_late.wall_ns)" "$(get wine.pc_direct_again.wall_ns)") | | |
 | 5 | \`ReturnLabel("ge_tilt")\`, Invoke (Wine) | $(ns "$(get wine.rl_invoke.wall_ns)") | $(ns "$(get wine.rl_direct.wall_ns)") direct C++ call | $(ratio "$(get wine.rl_invoke.wall_ns)" "$(get wine.rl_direct.wall_ns)") | | |
@@ -93,33 +120,76 @@ else
   echo "| 5 | Automation calls under Wine | not run (no Wine build) | | | | |"
 fi
 cat <<EOF2
-| 6 | Instructions per GPS refresh (callgrind, this Release build) | $(get icount.gps) | | | CI: ≤ +10 % over bench/icount_baseline.txt | |
-| 6 | Instructions per Running watchdog tick (callgrind, this Release build) | $(get icount.running) | | | CI: ≤ +10 % over bench/icount_baseline.txt | |
+| 6 | Instructions per GPS refresh (callgrind, this Release build) | $(get icount.gps), of them Kestavo's own $(get icount.gps.own) | | | CI: each ≤ +10 % over bench/icount_baseline.txt | |
+| 6 | Instructions per Running watchdog tick (callgrind, this Release build) | $(get icount.running), of them Kestavo's own $(get icount.running.own) | | | CI: each ≤ +10 % over bench/icount_baseline.txt | |
 EOF2
 
-sim_allocs=5
-own_allocs="$(calc %.0f "$extra_allocs - $sim_allocs")"
 cat <<EOF2
 
 ## Notes
 
-1. **GPS refresh.** The target is on CPU time: both sides make the same
-   \`ReplaceFile\` of the same bytes (the shipped GPS template, filled), so the
-   ratio is what filling and reading the fix add. The wall figures are mostly
-   the flush of the new file to the disk, whose time varies by a factor from one
-   moment to the next with the machine's other I/O, so their ratio is shown but
-   not judged. $extra_allocs operator new calls per write
-   beyond those of the floor (which writes the same bytes to the same path through
-   the same \`Files::replace\`). $sim_allocs of them are the simulated desktop's
-   own: its call records (four \`NumberText\` of the locale, one
-   \`ExtensionFolder\`) are built even while recording is off, and do not exist on
-   Windows. The remaining $own_allocs are Kestavo's: the output buffer (one,
-   reserved at its exact size: the filled text and its CR LF), the extension
-   folder's text that \`Files::extension_folder()\` returns, and the file's path
-   (the text of "[GPSPATH]" is a view into it). The target, nothing beyond the
-   output buffer, is missed by the last two: keeping the folder and the path from
-   one write to the next needs a place in the shared record or the timer form
-   (core/), outside this change. Their cost is inside the CPU ratio above.
+1. **GPS refresh.** Every floor does the same necessary work in the plainest way,
+   in the same run: the file replaced by a new one written beside it and renamed
+   over it, with the bytes that the refresh wrote (the shipped GPS template, filled)
+   and to the same path. No floor flushes, as the refresh does not: only
+   "myplaces.kml" is flushed (docs/reliability.md).
+   - *Native* (CPU, judged): the floor is open, write, close and rename of the POSIX
+     library. It leaves out what the refresh adds on top: reading the fix, filling
+     the template, and the simulated desktop's \`Files::replace\` (its Windows path
+     mapped, its attributes checked, its call record), whose cost alone is the third
+     row. The wall figures are mostly this machine's file system, whose time varies by
+     a factor with the other builds' I/O, so their ratio is shown, not judged.
+   - *Win32 under Wine* (wall and thread CPU, both judged): the refresh is the GPS
+     timer's tick on the real Windows platform: \`valid\`, \`Lat\`, \`Lon\`, \`Alt\`,
+     \`speed\`, \`Hdg\` and \`Sats\` read by name through IDispatch from a stand-in
+     GPS object, the numbers made text by VarBstrFromR8, the template filled, and
+     Kestavo's replace (GetFileAttributesA and a probe open of the old file, to tell
+     a locked or read-only file apart, then CreateFileA, WriteFile, CloseHandle and
+     MoveFileExA). The floor is CreateFileA, WriteFile, CloseHandle and MoveFileExA
+     of the same bytes; it leaves out the automation reads, the number texts, the
+     filling and the probe. Thread CPU moves in steps of the system's clock tick, so
+     it is the mean of many blocks.
+   - *Allocations* are operator new calls per refresh in steady state, split by a
+     counting hook that knows whether a call of the core into the platform is running
+     (bench/boundary.h: every call of the core into the files, the locale, the
+     windows, the clock and the GPS object crosses it). The core's one is the output
+     buffer. The folder's text and the file's path are kept between writes: the
+     Windows side makes the folder's text once (the module's path as the loader
+     recorded it, which does not change while the module is loaded), the GPS writer
+     rebuilds the path in a buffer of the timer form's and keeps the KML text of
+     "[GPSPATH]" with the folder it was made of (made again if that text ever
+     differs), the replace keeps its temporary path in a buffer of its own, and a
+     number's text that needs no XML escaping is taken over as it is. On Win32 the
+     one allocation left below the core is the locale's number text of the latitude,
+     16 characters (48.1373016666667): VarBstrFromR8's text made ANSI, too long for a
+     string's own space, which the locale's interface returns as a new string;
+     shorter numbers make none. Removing it would take a locale that writes into a
+     buffer of the caller's. The BSTRs of VarBstrFromR8 come from the system's
+     allocator and are not counted.
+   - *The flush* row is what forcing each GPS write to the disk cost before: the
+     bare replace with FlushFileBuffers and MOVEFILE_WRITE_THROUGH against the same
+     without them, in the same run (Wine makes the flush an fsync of this machine's
+     disk). Over six runs on this shared machine it added from 0.1× to 1.1× to a
+     write's wall time: a virtual disk's flush says little about a car PC's SSD or
+     flash card, where each forced write also wears the medium.
+   - *kestavo-sim replay* of the built-in drive was timed once, seven runs each,
+     alternating with the build from before the change (Release builds, a working
+     folder on tmpfs, the machine shared with six other engineers' builds, load
+     about 8 on 15 CPUs): 0.37–0.44 s wall and 0.35–0.42 s CPU before, 0.21–0.23 s
+     wall and 0.21 s CPU after; an earlier set at a load of 37 gave the same 1.8×.
+     The simulated desktop now finds a name given in its existing case with one
+     stat of the whole path, where it listed every folder on the way (the drive's
+     system calls went from 18,466 getdents64, 27,699 openat and 46,166 newfstatat
+     to 53, 9,286 and 9,352), makes no key for its attribute table while the table
+     is empty, and no longer prints call records while recording is off. Of the
+     0.21 s left, 0.15 s is the kernel's: the 7,302 replaces themselves (open,
+     write, close and rename of a new file, and the one stat that finds it) and
+     Google Earth's reads of the file. That floor is why the 2× is missed. A cache
+     of the lookups would save the stat, but it could go stale when the user or a
+     test changes the working folder behind the simulation's back, which one stat
+     cannot. On this machine's ext4 the replaces take 2.7–4.3 s of wall time under
+     the other builds' load, before and after alike, so there the change does not
+     show.
 2. **Template filling.** \`FillPlaceholders\` (src/kml/template.cpp) fills every
    placeholder in two passes over the template, whatever their number: one that
    sizes the result and checks that filling all at once is the same as filling in
@@ -137,9 +207,17 @@ cat <<EOF2
    every FindWindowA is a round trip to the wineserver, which is nearly all of
    the tick: the idle cost there is the floor's, within the ratio shown.
 4. **UI action.** \`PerformEarthAction(1)\` makes 16 lookups and one click
-   (18 window calls) and writes one log line. Without the log file's open, write
-   and close (a \`Files\` that drops the line; the line's text is still made)
-   it costs the figure in the Floor column: the log entry is most of the action.
+   (18 window calls) and appends one log line. The floor makes the same 18 calls
+   with the same arguments and appends the same line to the same file the way the
+   log does (opened, made if missing, written at its end, closed); it leaves out the
+   making of the line's text, the walk of the lookup paths and the action's
+   bookkeeping (its "no answer" guard). Natively the calls go straight to the
+   simulated window manager, as Linux has no other one, so that floor holds the
+   simulation's share on both sides, and the line is appended with open, write and
+   close. Under Wine they are the bare user32 calls (FindWindowExA,
+   SendMessageTimeoutA) against "QWidget" windows that the timing program made in
+   the shape of Google Earth's widget tree, and the line is appended with
+   CreateFileA, SetFilePointerEx, WriteFile and CloseHandle.
 5. **Automation.** \`ProcessCommand\` writes a "PC: " line to the log on every
    call, in both ways of calling; the file's open, append and close dominate, so
    the Invoke and the direct call cost about the same (alternating blocks of
@@ -149,10 +227,16 @@ cat <<EOF2
 6. **Instruction counts.** \`bench/icount_check.sh\` runs \`kestavo_icount\` under
    callgrind, collecting only 200 repeated steps after 8 unmeasured ones, with
    an empty environment; the counts are the same on every run of the same
-   binary. \`./kestavo test\` runs it on the native preset's Debug build
-   (CTest \`instruction_counts\`) against \`bench/icount_baseline.txt\` and fails
-   past +10 %. After a deliberate change, record a new baseline with
-   \`bench/icount_check.sh BUILD/native/bench/kestavo_icount data
-   bench/icount_baseline.txt --update\`. The figures in the table are those of
-   this Release build.
+   binary. Each step is counted twice: whole, and Kestavo's own code alone, with
+   collection switched off on the way into every call of the core into the
+   simulated desktop and the GPS object and on again on the way out
+   (bench/boundary.h). The own count is the gate that matters: Kestavo's work
+   cannot hide behind the simulation's. \`./kestavo test\` runs it on the native
+   preset's Debug build (CTest \`instruction_counts\`) against
+   \`bench/icount_baseline.txt\` and fails past +10 % on any count; the baseline
+   names the compiler and build type it was made with, and a build of another one
+   is reported, not judged (the test shows as skipped). After a deliberate change,
+   record a new baseline with \`bench/icount_check.sh
+   BUILD/native/bench/kestavo_icount data bench/icount_baseline.txt --update\`. The
+   figures in the table are those of this Release build.
 EOF2

@@ -2,10 +2,22 @@
 // the timer form.
 #pragma once
 
+#include <string>
+
 #include "core/shared_state.h"
 #include "platform/platform.h"
 
 namespace kestavo {
+
+// What the GPS writer keeps between its writes, so that a refresh makes no new text
+// for the file's path or for "[GPSPATH]". The path is rebuilt in place on every
+// write; the text of "[GPSPATH]" is made again whenever the extension folder's text
+// is not the one it was made of. So neither names a file of an earlier folder.
+struct KmlWriterBuffers {
+  std::string folder;     // the extension folder that path_text was made of
+  std::string path_text;  // "[GPSPATH]": that folder and "\" as KML text
+  std::string path;       // the file being written
+};
 
 // The hidden timer form frmTimers: loaded once per process, carrying TimerGPS and
 // TimerGE. Its handlers live in timers/; lower layers only need to reach the timers.
@@ -13,6 +25,7 @@ struct TimerForm {
   bool loaded = false;
   Timers::Id TimerGPS = -1;
   Timers::Id TimerGE = -1;
+  KmlWriterBuffers KmlWriter;  // the GPS refresh's, kept with the form that runs it
 
   static TimerForm& Process();
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 #include <span>
+#include <utility>
 #include <variant>
 
 #include "core/numbers.h"
@@ -42,7 +43,7 @@ std::string PointText(const Value& value, Locale& locale) {
   for (char& c : text) {
     if (c == ',') c = '.';
   }
-  return XmlText(text, locale);
+  return XmlText(std::move(text), locale);
 }
 
 struct Fix {
@@ -84,19 +85,23 @@ void WriteGpsKml(Context& ctx, const std::string& kml_name) {
     const bool gps = kml_name == "GPS";
     const bool metric = s.MetricUnits != kFalse;
     const std::string& templ = gps ? s.GpsKmlTemplate : s.ModeKmlTemplate;
-    const std::string folder = ctx.platform.files.extension_folder();
+    const std::string& folder = ctx.platform.files.extension_folder();
     const Fix fix = ReadFix(*s.GpsSource, ctx.platform.locale);
 
     const std::string darkness = gps ? std::string() : HexByteText(s.Darkness);
-    // The file's path, whose first part is also the text of "[GPSPATH]".
-    std::string path;
-    path.reserve(folder.size() + 1 + kml_name.size() + 4);
-    path += folder;
+    // The file's path, whose first part is also the text of "[GPSPATH]"; their
+    // buffers are the form's, so that a refresh allocates nothing for them.
+    KmlWriterBuffers& buffers = ctx.form.KmlWriter;
+    std::string& path = buffers.path;
+    path.assign(folder);
     path += '\\';
+    if (buffers.path_text.empty() || buffers.folder != folder) {
+      buffers.path_text = XmlText(path, ctx.platform.locale);
+      buffers.folder = folder;
+    }
+    const std::string& path_text = buffers.path_text;
     path += kml_name;
     path += ".kml";
-    const std::string path_text =
-        XmlText(std::string_view(path).substr(0, folder.size() + 1), ctx.platform.locale);
     const std::string speed = SpeedText(fix.speed, metric);
     const std::string tilt = DecimalText(s.Tilt);
     // The GPS file's writes drive the camera hold; the mode file shows what it holds.

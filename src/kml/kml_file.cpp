@@ -14,7 +14,7 @@ void WriteKmlFile(Files& files, const std::string& path, const std::string& text
 
 void WriteKmlBytes(Files& files, const std::string& path, const std::string& bytes) {
   try {
-    files.replace(path, bytes);
+    files.replace(path, bytes, Flush::kNo);
     return;
   } catch (const Failure& failure) {
     if (failure.number() != kErrFileAlreadyOpen) throw;

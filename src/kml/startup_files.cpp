@@ -125,14 +125,15 @@ void UpdateMyPlaces(Context& ctx, Steps& steps, const std::string& kml_folder,
     case MyPlacesOutcome::kNoMarkerInEntry:
       LogStep(ctx, steps, kLogNoMarkerInEntry);
       return;
+    // The user's places: on the disk before they take the old file's place.
     case MyPlacesOutcome::kInserted:
       // The user's bytes stay as they were, up to the last one.
-      steps.run([&] { files.replace(path, edit->text); });
+      steps.run([&] { files.replace(path, edit->text, Flush::kToDisk); });
       return;
     case MyPlacesOutcome::kTemplateAlone:
       steps.run([&] {
         edit->text += "\r\n";
-        files.replace(path, edit->text);
+        files.replace(path, edit->text, Flush::kToDisk);
       });
       return;
   }

@@ -90,9 +90,10 @@ void ReadTemplates(Context& ctx, Steps& steps);
 //     the read's failure shows in the next "err=" line);
 //   - a file without "<open>1</open>" is left unchanged (kLogNoOpenMark), and so is
 //     every file when the entry would lack the marker (kLogNoMarkerInEntry);
-//   - the edited text is written by Files::replace: if the write fails, or the
-//     extension dies at any moment, the old file or the new one stands whole. Every
-//     byte of the user's file is kept around the entry; a new file ends in CR LF.
+//   - the edited text is written by Files::replace with Flush::kToDisk: if the write
+//     fails, the extension dies or the power goes at any moment, the old file or the
+//     new one stands whole. Every byte of the user's file is kept around the entry; a
+//     new file ends in CR LF.
 // A file holding the marker is neither changed nor written.
 void UpdateMyPlaces(Context& ctx, Steps& steps, const std::string& kml_folder,
                     const std::function<void()>& loaded);

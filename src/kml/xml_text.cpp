@@ -1,6 +1,7 @@
 #include "kml/xml_text.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "core/ascii_case.h"
 
@@ -146,19 +147,28 @@ void DeclareUtf8IfWide(std::string& text) {
   }
 }
 
-}  // namespace
-
-std::string XmlText(std::string_view ansi, Locale& locale) {
-  bool plain = true;
+// True when XmlText leaves `ansi` as it is: printable ASCII without the five
+// characters that XML writes as entities.
+bool IsPlainXmlText(std::string_view ansi) {
   for (const char c : ansi) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x80 || byte < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' ||
         c == '\'') {
-      plain = false;
-      break;
+      return false;
     }
   }
-  if (plain) return std::string(ansi);
+  return true;
+}
+
+}  // namespace
+
+std::string XmlText(std::string&& ansi, Locale& locale) {
+  if (IsPlainXmlText(ansi)) return std::move(ansi);
+  return XmlText(std::string_view(ansi), locale);
+}
+
+std::string XmlText(std::string_view ansi, Locale& locale) {
+  if (IsPlainXmlText(ansi)) return std::string(ansi);
 
   std::string out;
   out.reserve(ansi.size() + 16);

@@ -25,6 +25,9 @@ namespace kestavo::kml {
 // allow the reference of U+FFFD. Plain ASCII without those five comes back as it is,
 // without asking `locale`.
 std::string XmlText(std::string_view ansi, Locale& locale);
+// The same for a text of the caller's own: plain ASCII comes back as the same string,
+// moved, so that a number's text costs no copy.
+std::string XmlText(std::string&& ansi, Locale& locale);
 
 // A template file's bytes as Kestavo keeps the template: ASCII, markup as written,
 // characters beyond ASCII as character references. Read as an editor saves it:

@@ -27,6 +27,14 @@
 #include "sim/drive.h"
 #include "sim/session.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps freed memory in a quarantine, 256 MiB by default, which the
+// run fills over some laps: a small one fills within the first lap, so that growth
+// after it is the program's, not the sanitizer's. ASAN_OPTIONS still overrides it.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+#endif
+
 namespace {
 
 using namespace kestavo;

@@ -66,8 +66,8 @@ void CountingFiles::write(const std::string& path, const std::string& bytes) {
   inner_.write(path, bytes);
   count(path);
 }
-void CountingFiles::replace(const std::string& path, const std::string& bytes) {
-  inner_.replace(path, bytes);
+void CountingFiles::replace(const std::string& path, const std::string& bytes, Flush flush) {
+  inner_.replace(path, bytes, flush);
   count(path);
 }
 

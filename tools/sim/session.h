@@ -37,10 +37,10 @@ inline constexpr char kShippedFiles[][16] = {"Net.kml.ini", "GPS.kml.ini", "Mode
 class CountingFiles final : public Files {
  public:
   explicit CountingFiles(Files& inner) : inner_(inner) {}
-  std::string extension_folder() override { return inner_.extension_folder(); }
+  const std::string& extension_folder() override { return inner_.extension_folder(); }
   void append(const std::string& path, const std::string& bytes) override;
   void write(const std::string& path, const std::string& bytes) override;
-  void replace(const std::string& path, const std::string& bytes) override;
+  void replace(const std::string& path, const std::string& bytes, Flush flush) override;
   std::string read(const std::string& path, bool create_if_missing) override {
     return inner_.read(path, create_if_missing);
   }

@@ -100,6 +100,13 @@ std::optional<std::string> FindEntry(const fs::path& folder, const std::string& 
   return *std::min_element(matches.begin(), matches.end());
 }
 
+// A file call's path and data as recorded: nothing while recording is off.
+std::vector<std::string> Arguments(const CallLog& log, const std::string& path,
+                                   const std::string& bytes) {
+  if (!log.recording()) return {};
+  return {Quote(path), QuoteData(bytes)};
+}
+
 std::string Key(const fs::path& host) { return host.lexically_normal().generic_string(); }
 
 bool WriteWhole(const fs::path& host, const std::string& bytes, std::ios::openmode mode) {
@@ -115,6 +122,10 @@ bool WriteWhole(const fs::path& host, const std::string& bytes, std::ios::openmo
 SimFiles::SimFiles(CallLog& log, Faults& faults, fs::path root)
     : log_(log), faults_(faults), root_(std::move(root)) {
   fs::create_directories(root_ / "C");
+  // On a disk that ignores case itself (Windows, Wine), a stat finds "c" as "C": the
+  // name in its existing case is then only found among its folder's entries.
+  std::error_code ec;
+  case_sensitive_host_ = !fs::exists(root_ / "c", ec);
   make_folder(extension_folder_);
 }
 
@@ -125,6 +136,24 @@ SimFiles::Resolved SimFiles::resolve(const std::string& path) const {
   Resolved out;
   out.host = root_ / std::string(1, parsed.drive);
   std::error_code ec;
+  // The exact name, when it is there, is the one FindEntry picks: one stat of the
+  // whole path answers the common case, in which every name is given as it exists
+  // (and then the drive and every folder on the way are there too).
+  if (case_sensitive_host_ && !parsed.names.empty()) {
+    std::string text = out.host.string();
+    for (const std::string& name : parsed.names) {
+      text += '/';
+      text += name;
+    }
+    fs::path exact(std::move(text));
+    const fs::file_status status = fs::status(exact, ec);
+    if (fs::exists(status)) {
+      out.host = std::move(exact);
+      out.exists = true;
+      out.folder = fs::is_directory(status);
+      return out;
+    }
+  }
   if (!fs::is_directory(out.host, ec)) throw Failure(kErrPathNotFound);
   if (parsed.names.empty()) {
     out.exists = out.folder = true;
@@ -160,6 +189,7 @@ fs::path SimFiles::host_path(const std::string& path) const {
 }
 
 SimFiles::Attributes SimFiles::attributes(const fs::path& host) const {
+  if (attributes_.empty()) return {};  // the common case, without making the key
   auto it = attributes_.find(Key(host));
   return it == attributes_.end() ? Attributes{} : it->second;
 }
@@ -203,17 +233,18 @@ auto SimFiles::recorded(Call call, Body body) {
 
 // ---- The recorded interface ----
 
-std::string SimFiles::extension_folder() {
+const std::string& SimFiles::extension_folder() {
   if (extension_folder_unusable_) {
     log_.add({Area::kFiles, "ExtensionFolder", 0, {}, "Failure 76"});
     throw Failure(kErrPathNotFound);
   }
-  log_.add({Area::kFiles, "ExtensionFolder", 0, {}, Quote(extension_folder_)});
+  log_.add({Area::kFiles, "ExtensionFolder", 0, {},
+            log_.recording() ? Quote(extension_folder_) : std::string()});
   return extension_folder_;
 }
 
 void SimFiles::append(const std::string& path, const std::string& bytes) {
-  recorded(Call{Area::kFiles, "AppendFile", 0, {Quote(path), QuoteData(bytes)}, "", {}},
+  recorded(Call{Area::kFiles, "AppendFile", 0, Arguments(log_, path, bytes), "", {}},
            [&](Call&) {
              if (auto fault = faults_.hit("AppendFile")) throw Failure(*fault ? *fault : kErrDeviceIo);
              const Resolved file = resolve(path);
@@ -223,7 +254,7 @@ void SimFiles::append(const std::string& path, const std::string& bytes) {
 }
 
 void SimFiles::write(const std::string& path, const std::string& bytes) {
-  recorded(Call{Area::kFiles, "WriteFile", 0, {Quote(path), QuoteData(bytes)}, "", {}},
+  recorded(Call{Area::kFiles, "WriteFile", 0, Arguments(log_, path, bytes), "", {}},
            [&](Call&) {
              if (auto fault = faults_.hit("WriteFile")) throw Failure(*fault ? *fault : kErrDeviceIo);
              const Resolved file = resolve(path);
@@ -232,8 +263,10 @@ void SimFiles::write(const std::string& path, const std::string& bytes) {
            });
 }
 
-void SimFiles::replace(const std::string& path, const std::string& bytes) {
-  recorded(Call{Area::kFiles, "ReplaceFile", 0, {Quote(path), QuoteData(bytes)}, "", {}},
+void SimFiles::replace(const std::string& path, const std::string& bytes, Flush flush) {
+  std::vector<std::string> args = Arguments(log_, path, bytes);
+  if (flush == Flush::kToDisk && log_.recording()) args.emplace_back("flushed");
+  recorded(Call{Area::kFiles, "ReplaceFile", 0, std::move(args), "", {}},
            [&](Call&) {
              if (auto fault = faults_.hit("ReplaceFile")) {
                throw Failure(*fault ? *fault : kErrDeviceIo);
@@ -257,13 +290,17 @@ void SimFiles::replace(const std::string& path, const std::string& bytes) {
                fs::remove(temp, ec);
                throw Failure(kErrPathFileAccess);
              }
-             attributes_.erase(Key(file.host));  // the new file is a plain one
+             // The new file is a plain one.
+             if (!attributes_.empty()) attributes_.erase(Key(file.host));
            });
 }
 
 std::string SimFiles::read(const std::string& path, bool create_if_missing) {
   return recorded(
-      Call{Area::kFiles, "ReadFile", 0, {Quote(path), BoolText(create_if_missing)}, "", {}},
+      Call{Area::kFiles, "ReadFile", 0,
+           log_.recording() ? std::vector<std::string>{Quote(path), BoolText(create_if_missing)}
+                            : std::vector<std::string>{},
+           "", {}},
       [&](Call& call) {
         if (auto fault = faults_.hit("ReadFile")) throw Failure(*fault ? *fault : kErrDeviceIo);
         const Resolved file = resolve(path);
@@ -279,7 +316,7 @@ std::string SimFiles::read(const std::string& path, bool create_if_missing) {
           bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
           if (in.bad()) throw Failure(kErrDeviceIo);
         }
-        call.result = QuoteData(bytes);
+        if (log_.recording()) call.result = QuoteData(bytes);
         return bytes;
       });
 }
@@ -295,7 +332,9 @@ bool SimFiles::normal_file_exists(const std::string& path) {
       normal = false;
     }
   }
-  log_.add({Area::kFiles, "NormalFileExists", 0, {Quote(path)}, BoolText(normal)});
+  log_.add({Area::kFiles, "NormalFileExists", 0,
+            log_.recording() ? std::vector<std::string>{Quote(path)} : std::vector<std::string>{},
+            BoolText(normal)});
   return normal;
 }
 

@@ -42,10 +42,11 @@ class SimFiles final : public Files {
   // `root` must exist; the drive C and the extension folder are created in it.
   SimFiles(CallLog& log, Faults& faults, std::filesystem::path root);
 
-  std::string extension_folder() override;
+  const std::string& extension_folder() override;
   void append(const std::string& path, const std::string& bytes) override;
   void write(const std::string& path, const std::string& bytes) override;
-  void replace(const std::string& path, const std::string& bytes) override;
+  // Records "ReplaceFile" with a third argument "flushed" for Flush::kToDisk.
+  void replace(const std::string& path, const std::string& bytes, Flush flush) override;
   std::string read(const std::string& path, bool create_if_missing) override;
   bool normal_file_exists(const std::string& path) override;
 
@@ -102,14 +103,19 @@ class SimFiles final : public Files {
     bool folder = false;
   };
 
-  // Maps a Windows path; raises Failure 76 or 75 (see above).
+  // Maps a Windows path; raises Failure 76 or 75 (see above). On a disk that tells
+  // case apart, a path whose every name exists in the given case is found with one
+  // look at the disk; only a name that does not is searched for among its folder's
+  // entries.
   Resolved resolve(const std::string& path) const;
   Resolved resolve_for_test(const std::string& path) const;
   Attributes attributes(const std::filesystem::path& host) const;
   Attributes& attributes_for_test(const std::string& path);
   // Checks that an existing file may be opened for writing.
   void check_writable(const Resolved& file, bool overwrite) const;
-  // Runs one recorded call: records it with its result or its failure.
+  // Runs one recorded call: records it with its result or its failure. Calls are
+  // printed (their arguments quoted) only while recording is on, so that a long run
+  // does not quote every file it writes.
   template <typename Body>
   auto recorded(Call call, Body body);
 
@@ -120,6 +126,7 @@ class SimFiles final : public Files {
   bool extension_folder_unusable_ = false;
   std::string current_folder_ = "C:\\";
   std::map<std::string, Attributes> attributes_;  // by host path
+  bool case_sensitive_host_ = true;  // the disk under the root tells "C" from "c"
 };
 
 }  // namespace kestavo::sim

@@ -84,8 +84,9 @@ void WriteAll(HANDLE file, const std::string& bytes) {
 
 class Win32Files final : public Files {
  public:
-  // The module's folder does not move while it is loaded: it is looked up once.
-  std::string extension_folder() override {
+  // The module's folder does not move while it is loaded: it is looked up once (the
+  // GPS refresh asks for it four times a second).
+  const std::string& extension_folder() override {
     if (!folder_) folder_ = ModuleFolder();
     if (folder_->empty()) throw Failure(kErrPathNotFound);
     return *folder_;
@@ -103,36 +104,43 @@ class Win32Files final : public Files {
     WriteAll(file.get(), bytes);
   }
 
-  void replace(const std::string& path, const std::string& bytes) override {
-    // An existing file must be one that could be written: this gives 70 for a locked
-    // one and 75 for a read-only one or a folder before anything is made. A reader
-    // that shares reading and writing lets the probe through.
+  void replace(const std::string& path, const std::string& bytes, Flush flush) override {
+    // A folder or a read-only file gives 75 before anything is made. Whether someone
+    // holds the file open is asked only when the move is refused (below), so that
+    // the GPS refresh's replace makes no open of the old file.
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-      if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw Failure(kErrPathFileAccess);
-      Open(path, GENERIC_WRITE, kShareReadWrite | FILE_SHARE_DELETE, OPEN_EXISTING);
+      if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+        throw Failure(kErrPathFileAccess);
+      }
     } else if (const DWORD error = ::GetLastError(); error != ERROR_FILE_NOT_FOUND) {
       RaiseError(error);
     }
-    const std::string temp = path + kReplaceSuffix;
+    // The buffer is kept, so that the GPS refresh's replace makes no new text for it.
+    std::string& temp = temp_;
+    temp.assign(path);
+    temp += kReplaceSuffix;
     {
       UniqueHandle file = Open(temp, GENERIC_WRITE, 0, CREATE_ALWAYS);
       try {
         WriteAll(file.get(), bytes);
-        if (!::FlushFileBuffers(file.get())) RaiseLastError();
+        if (flush == Flush::kToDisk && !::FlushFileBuffers(file.get())) RaiseLastError();
       } catch (const Failure&) {
         file.reset();
         ::DeleteFileA(temp.c_str());
         throw;
       }
     }
-    if (!::MoveFileExA(temp.c_str(), path.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD move = MOVEFILE_REPLACE_EXISTING |
+                       (flush == Flush::kToDisk ? MOVEFILE_WRITE_THROUGH : 0);
+    if (!::MoveFileExA(temp.c_str(), path.c_str(), move)) {
       const DWORD error = ::GetLastError();
       ::DeleteFileA(temp.c_str());
-      // The probe above let the file be written, so a refusal now means that someone
-      // holds it open without sharing its deletion.
       if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
+        // A program that holds the file open without sharing at all (locked) gives
+        // 70 here, one that would not let it be written 75. One that lets it be read
+        // and written but not removed lets the probe through: 55.
+        Open(path, GENERIC_WRITE, kShareReadWrite | FILE_SHARE_DELETE, OPEN_EXISTING);
         throw Failure(kErrFileAlreadyOpen);
       }
       RaiseError(error);
@@ -162,6 +170,7 @@ class Win32Files final : public Files {
 
  private:
   std::optional<std::string> folder_;
+  std::string temp_;  // the path beside the file that replace() writes
 };
 
 }  // namespace

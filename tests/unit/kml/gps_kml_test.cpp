@@ -72,6 +72,20 @@ TEST_F(WriteGpsKmlTest, FillsEveryPlaceholderOfTheGpsFile) {
   EXPECT_EQ(state_.GpsKmlTemplate, kAllPlaceholders) << "the template itself is not filled";
 }
 
+// The path and the text of "[GPSPATH]" are kept between writes; another folder (and
+// another file name) makes them again, so no write goes to the folder of the last.
+TEST_F(WriteGpsKmlTest, KeptPathsFollowTheFolderAndTheName) {
+  state_.GpsKmlTemplate = state_.ModeKmlTemplate = "[TITLE] [GPSPATH]";
+  WriteGpsKml(ctx_, "GPS");
+  WriteGpsKml(ctx_, "Mode");
+  desktop_.files().set_extension_folder("C:\\Other & Co");
+  WriteGpsKml(ctx_, "GPS");
+  EXPECT_EQ(written(kGpsFile), "GPS C:\\Car PC\\Kestavo\\\r\n");
+  EXPECT_EQ(written(kModeFile), "Mode C:\\Car PC\\Kestavo\\\r\n");
+  EXPECT_EQ(written("C:\\Other & Co\\GPS.kml"), "GPS C:\\Other &amp; Co\\\r\n");
+  EXPECT_FALSE(desktop_.files().exists("C:\\Other & Co\\Mode.kml"));
+}
+
 TEST_F(WriteGpsKmlTest, ModeFileCarriesTheDarkness) {
   struct Row {
     std::int16_t darkness;

@@ -154,7 +154,7 @@ TEST_F(StartupFilesTest, EntryAddedOnceByReplacingTheFile) {
       desktop_.log().lines({"ReadFile", "ReplaceFile", "WriteFile"}),
       (Lines{
           R"(ReadFile("C:\Users\me\AppData\LocalLow\Google\GoogleEarth\myplaces.kml", false) = 98 bytes)",
-          R"(ReplaceFile("C:\Users\me\AppData\LocalLow\Google\GoogleEarth\myplaces.kml", 241 bytes))",
+          R"(ReplaceFile("C:\Users\me\AppData\LocalLow\Google\GoogleEarth\myplaces.kml", 241 bytes, flushed))",
       }));
   EXPECT_EQ(log_lines(), Lines{kLoaded});
   EXPECT_FALSE(steps_.failed()) << steps_.error_line();

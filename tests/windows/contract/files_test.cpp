@@ -34,7 +34,7 @@ TEST_P(FilesContract, NamesIgnoreCaseAndKeepTheirCase) {
   desktop().put_file(at("Net.kml"), "old");
   EXPECT_EQ(files().read(at("NET.KML"), false), "old");
   files().write(at("net.KML"), "new");
-  files().replace(at("NET.kml"), "newer");
+  files().replace(at("NET.kml"), "newer", Flush::kNo);
   EXPECT_EQ(desktop().names(desktop().folder()), (std::vector<std::string>{"Net.kml"}));
   EXPECT_EQ(desktop().contents(at("Net.kml")), "newer");
 }
@@ -58,14 +58,16 @@ TEST_P(FilesContract, FailureNumbers) {
   const Row rows[] = {
       {"read in a missing folder", [&] { files().read(no_folder, true); }, kErrPathNotFound},
       {"write in a missing folder", [&] { files().write(no_folder, "x"); }, kErrPathNotFound},
-      {"replace in a missing folder", [&] { files().replace(no_folder, "x"); }, kErrPathNotFound},
+      {"replace in a missing folder", [&] { files().replace(no_folder, "x", Flush::kNo); },
+       kErrPathNotFound},
       {"read a folder", [&] { files().read(folder, false); }, kErrPathFileAccess},
       {"write a folder", [&] { files().write(folder, "x"); }, kErrPathFileAccess},
-      {"replace a folder", [&] { files().replace(folder, "x"); }, kErrPathFileAccess},
+      {"replace a folder", [&] { files().replace(folder, "x", Flush::kNo); }, kErrPathFileAccess},
       {"read locked", [&] { files().read(at("locked.txt"), false); }, kErrPermissionDenied},
       {"write locked", [&] { files().write(at("locked.txt"), "x"); }, kErrPermissionDenied},
       {"append locked", [&] { files().append(at("locked.txt"), "x"); }, kErrPermissionDenied},
-      {"replace locked", [&] { files().replace(at("locked.txt"), "x"); }, kErrPermissionDenied},
+      {"replace locked", [&] { files().replace(at("locked.txt"), "x", Flush::kToDisk); },
+       kErrPermissionDenied},
       {"bad name", [&] { files().write(at("a?b.txt"), "x"); }, kErrPathFileAccess},
   };
   for (const Row& row : rows) {
@@ -86,7 +88,8 @@ TEST_P(FilesContract, ReadOnlyFilesAreReadButNotWritten) {
   }
   EXPECT_EQ(RaisedBy([&] { files().write(path, "x"); }), kErrPathFileAccess) << "write";
   EXPECT_EQ(RaisedBy([&] { files().append(path, "x"); }), kErrPathFileAccess) << "append";
-  EXPECT_EQ(RaisedBy([&] { files().replace(path, "x"); }), kErrPathFileAccess) << "replace";
+  EXPECT_EQ(RaisedBy([&] { files().replace(path, "x", Flush::kNo); }), kErrPathFileAccess)
+      << "replace";
   EXPECT_EQ(files().read(path, false), "R");
   desktop().set_read_only(path, false);
   EXPECT_EQ(desktop().contents(path), "R");
@@ -94,18 +97,24 @@ TEST_P(FilesContract, ReadOnlyFilesAreReadButNotWritten) {
 }
 
 TEST_P(FilesContract, ReplacePutsTheNewFileInPlace) {
-  files().replace(at("GPS.KML"), "first");
-  EXPECT_EQ(desktop().contents(at("GPS.KML")), "first") << "made when missing";
-  files().replace(at("GPS.KML"), "second, longer");
-  EXPECT_EQ(desktop().contents(at("GPS.KML")), "second, longer");
-  EXPECT_EQ(desktop().names(desktop().folder()), (std::vector<std::string>{"GPS.KML"}));
+  // A reader sees the same whether or not the file is forced to the disk.
+  for (const Flush flush : {Flush::kNo, Flush::kToDisk}) {
+    const std::string name = flush == Flush::kNo ? "GPS.KML" : "myplaces.kml";
+    files().replace(at(name), "first", flush);
+    EXPECT_EQ(desktop().contents(at(name)), "first") << name << " made when missing";
+    files().replace(at(name), "second, longer", flush);
+    EXPECT_EQ(desktop().contents(at(name)), "second, longer") << name;
+  }
+  EXPECT_EQ(desktop().names(desktop().folder()),
+            (std::vector<std::string>{"GPS.KML", "myplaces.kml"}));
 }
 
 TEST_P(FilesContract, AReaderWithoutDeleteSharingStopsOnlyTheReplace) {
   desktop().put_file(at("GPS.KML"), "old");
   desktop().hold_open(at("GPS.KML"), true);
   EXPECT_EQ(files().read(at("GPS.KML"), false), "old");
-  EXPECT_EQ(RaisedBy([&] { files().replace(at("GPS.KML"), "new"); }), kErrFileAlreadyOpen);
+  EXPECT_EQ(RaisedBy([&] { files().replace(at("GPS.KML"), "new", Flush::kNo); }),
+            kErrFileAlreadyOpen);
   EXPECT_EQ(desktop().contents(at("GPS.KML")), "old");
   EXPECT_EQ(desktop().names(desktop().folder()), (std::vector<std::string>{"GPS.KML"}))
       << "no new file left beside it";
@@ -113,7 +122,7 @@ TEST_P(FilesContract, AReaderWithoutDeleteSharingStopsOnlyTheReplace) {
   files().append(at("GPS.KML"), "+");
   EXPECT_EQ(desktop().contents(at("GPS.KML")), "in place+");
   desktop().hold_open(at("GPS.KML"), false);
-  files().replace(at("GPS.KML"), "new");
+  files().replace(at("GPS.KML"), "new", Flush::kNo);
   EXPECT_EQ(desktop().contents(at("GPS.KML")), "new");
 }
 

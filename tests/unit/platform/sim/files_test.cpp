@@ -79,7 +79,7 @@ TEST_F(FilesTest, FailuresAsTheRuntimeReportsThem) {
       {"append read-only", [&] { files.set_read_only(kFile); },
        [&] { files.append(kFile, "x"); }, kErrPathFileAccess},
       {"replace read-only", [&] { files.set_read_only(kFile); },
-       [&] { files.replace(kFile, "x"); }, kErrPathFileAccess},
+       [&] { files.replace(kFile, "x", Flush::kNo); }, kErrPathFileAccess},
       {"read read-only", [&] { files.set_read_only(kFile); }, [&] { files.read(kFile, false); },
        0},
       {"write hidden", [&] { files.set_hidden(kFile); }, [&] { files.write(kFile, "x"); },
@@ -89,7 +89,7 @@ TEST_F(FilesTest, FailuresAsTheRuntimeReportsThem) {
        kErrPermissionDenied},
       {"write locked", [&] { files.lock(kFile); }, [&] { files.write(kFile, "x"); },
        kErrPermissionDenied},
-      {"replace locked", [&] { files.lock(kFile); }, [&] { files.replace(kFile, "x"); },
+      {"replace locked", [&] { files.lock(kFile); }, [&] { files.replace(kFile, "x", Flush::kNo); },
        kErrPermissionDenied},
       {"bad name", [] {}, [&] { files.write("C:\\a?b.txt", "x"); }, kErrPathFileAccess},
       {"UNC path", [] {}, [&] { files.write("\\\\server\\share\\x", "x"); }, kErrPathFileAccess},
@@ -143,25 +143,25 @@ TEST_F(FilesTest, ReadAppendAndNormalFiles) {
 TEST_F(FilesTest, ReplaceKeepsTheOldFileWholeWhenThePowerGoes) {
   const std::string kFile = "C:\\Program Files\\Kestavo\\GPS.kml";
   files.put(kFile, "old fix");
-  files.replace("c:\\program files\\kestavo\\gps.KML", "first fix");
+  files.replace("c:\\program files\\kestavo\\gps.KML", "first fix", Flush::kNo);
   EXPECT_EQ(files.contents(kFile), "first fix");
   EXPECT_EQ(files.names("C:\\Program Files\\Kestavo"), (std::vector<std::string>{"GPS.kml"}));
 
   desktop.faults().fail("PowerCut", 1);
-  EXPECT_THROW(files.replace(kFile, "second fix"), PowerCut);
+  EXPECT_THROW(files.replace(kFile, "second fix", Flush::kToDisk), PowerCut);
   EXPECT_EQ(files.contents(kFile), "first fix") << "the old file stands whole";
   EXPECT_EQ(files.contents("C:\\Program Files\\Kestavo\\" + SimFiles::temp_name("GPS.kml")),
             "second fix")
       << "the new one lies beside it";
 
-  files.replace(kFile, "third fix");
+  files.replace(kFile, "third fix", Flush::kNo);
   EXPECT_EQ(files.contents(kFile), "third fix");
-  files.replace("C:\\Program Files\\Kestavo\\Mode.kml", "new file");
+  files.replace("C:\\Program Files\\Kestavo\\Mode.kml", "new file", Flush::kNo);
   EXPECT_EQ(files.contents("C:\\Program Files\\Kestavo\\Mode.kml"), "new file");
   EXPECT_EQ(desktop.log().lines({"ReplaceFile"}),
             (std::vector<std::string>{
                 R"(ReplaceFile("c:\program files\kestavo\gps.KML", "first fix"))",
-                R"(ReplaceFile("C:\Program Files\Kestavo\GPS.kml", "second fix") = power cut)",
+                R"(ReplaceFile("C:\Program Files\Kestavo\GPS.kml", "second fix", flushed) = power cut)",
                 R"(ReplaceFile("C:\Program Files\Kestavo\GPS.kml", "third fix"))",
                 R"(ReplaceFile("C:\Program Files\Kestavo\Mode.kml", "new file"))",
             }));
@@ -187,7 +187,7 @@ TEST_F(FilesTest, FileHeldOpenByAReaderCannotBeReplacedButCanBeWritten) {
   const std::string kFile = kFolder + "\\GPS.kml";
   files.put(kFile, "old fix");
   files.hold_open(kFile);
-  EXPECT_EQ(RaisedBy([&] { files.replace(kFile, "new fix"); }), kErrFileAlreadyOpen);
+  EXPECT_EQ(RaisedBy([&] { files.replace(kFile, "new fix", Flush::kNo); }), kErrFileAlreadyOpen);
   EXPECT_EQ(files.contents(kFile), "old fix");
   EXPECT_EQ(files.names(kFolder), (std::vector<std::string>{"GPS.kml"}))
       << "the new file is not left beside it";
@@ -198,7 +198,7 @@ TEST_F(FilesTest, FileHeldOpenByAReaderCannotBeReplacedButCanBeWritten) {
   EXPECT_EQ(files.contents(kFile), "in place+");
 
   files.hold_open(kFile, false);
-  files.replace(kFile, "replaced");
+  files.replace(kFile, "replaced", Flush::kNo);
   EXPECT_EQ(files.contents(kFile), "replaced");
 }
 
