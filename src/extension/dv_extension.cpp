@@ -6,6 +6,7 @@
 #include "core/values.h"
 #include "earth/window_calls.h"
 #include "extension/dispatcher.h"
+#include "extension/labels.h"
 
 namespace kestavo {
 
@@ -32,17 +33,13 @@ std::int16_t DVExtension::ProcessCommand(std::string& CMD, const ObjectRef& frm)
 }
 
 std::string DVExtension::ReturnLabel(const std::string& LBL, const std::string& /*FMT*/) const {
-  const std::string name = LowerAscii(LBL);
-  if (name == "ge_tilt") return DecimalText(context_.state.Tilt);
-  if (name == "ge_darkness") return DecimalText(context_.state.Darkness);
-  return "";
+  const NamedAnswer* label = FindAnswer(LabelTable(), LowerAscii(LBL));
+  return label ? label->answer(context_.state) : "";
 }
 
 std::string DVExtension::ReturnIndicator(const std::string& IND) const {
-  const std::string name = LowerAscii(IND);
-  if (name == "ge_showgps") return context_.state.ShowGps ? "True" : "False";
-  if (name == "ge_running") return context_.state.EarthRunning ? "True" : "False";
-  return "False";
+  const NamedAnswer* indicator = FindAnswer(IndicatorTable(), LowerAscii(IND));
+  return indicator ? indicator->answer(context_.state) : "False";
 }
 
 }  // namespace kestavo
