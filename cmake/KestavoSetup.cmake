@@ -6,6 +6,7 @@
 # Included by KestavoPackage.cmake in the trees that package a Release tree.
 find_program(KESTAVO_MAKENSIS makensis)
 set(KESTAVO_SETUP_EXE "${PROJECT_BINARY_DIR}/package/Kestavo-${PROJECT_VERSION}-setup.exe")
+set_property(GLOBAL PROPERTY KESTAVO_SETUP_EXE "${KESTAVO_SETUP_EXE}")
 set(_stage "${KESTAVO_RELEASE_ROOT}/stage")
 set(_nsi "${PROJECT_SOURCE_DIR}/setup/kestavo.nsi")
 
