@@ -134,10 +134,8 @@ done
 [[ -f "$KESTAVO_WINEPREFIX/drive_c/kestavo.txt" ]] && ok "all users: C:\\kestavo.txt is there" ||
   fail "all users: no C:\\kestavo.txt"
 
-client x64 "$folder" "all users"
-client x86 "$folder" "all users"
 
-# The road end to end, with the installed DLL of this architecture.
+# The road end to end, with the installed DLL of this architecture, first.
 if [[ -n "$shared" && -f "$shared/data/nmea/bundg_zeus_9.log" ]]; then
   journal="$out/journal.txt" transcript="$out/transcript.txt"
   export KESTAVO_EARTH_JOURNAL="$(winpath "$journal")"
@@ -164,6 +162,10 @@ if [[ -n "$shared" && -f "$shared/data/nmea/bundg_zeus_9.log" ]]; then
 else
   echo "SKIP road: no shared folder with NMEA recordings"
 fi
+
+# After the road: Google Earth's Places link the mode file of the first DLL that ran.
+client x64 "$folder" "all users"
+client x86 "$folder" "all users"
 
 # The user changes one zoom file and adds one of their own.
 printf '0=250\r\n' >>"$folder/x86/Zooms.ini"
