@@ -170,6 +170,12 @@ client x86 "$folder" "all users"
 # The user changes one zoom file and adds one of their own.
 printf '0=250\r\n' >>"$folder/x86/Zooms.ini"
 printf '0=400\r\n' >"$folder/x64/MyZooms.ini"
+# Installing again (an update) keeps the change and puts the shipped file beside it.
+"$run" "$setup_win" /S /AllUsers && ok "all users: silent install over the install" ||
+  fail "all users: silent install over the install"
+grep -q '^0=250' "$folder/x86/Zooms.ini" && cmp -s "$src/data/Zooms.ini" "$folder/x86/Zooms.ini.new" &&
+  ok "all users: the update keeps the changed Zooms.ini and adds Zooms.ini.new" ||
+  fail "all users: the update did not keep the changed Zooms.ini beside Zooms.ini.new"
 uninstall HKLM "$folder_win"
 no_kestavo_keys HKLM "all users uninstall"
 left="$(cd "$folder" 2>/dev/null && find . -type f | sort | tr '\n' ' ')"
