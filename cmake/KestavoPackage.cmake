@@ -13,15 +13,23 @@ else()
   set(KESTAVO_ARCH x86)
 endif()
 
-# The texts for Windows get CR LF line ends, whatever the checkout has.
+# The texts for Windows get CR LF line ends, whatever the checkout has; with
+# CONFIGURE, @VAR@ is replaced too.
 function(kestavo_crlf_copy input output)
   file(READ "${input}" _text)
+  if(ARGV2 STREQUAL "CONFIGURE")
+    string(CONFIGURE "${_text}" _text @ONLY)
+  endif()
   string(REPLACE "\r\n" "\n" _text "${_text}")
-  file(CONFIGURE OUTPUT "${output}" CONTENT "${_text}" @ONLY NEWLINE_STYLE CRLF)
+  string(REPLACE "\n" "\r\n" _text "${_text}")
+  file(WRITE "${output}.tmp" "${_text}")
+  file(COPY_FILE "${output}.tmp" "${output}" ONLY_IF_DIFFERENT)
+  file(REMOVE "${output}.tmp")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${input}")
 endfunction()
 set(KESTAVO_PACKAGE_TEXTS "${PROJECT_BINARY_DIR}/package-texts")
-kestavo_crlf_copy("${PROJECT_SOURCE_DIR}/src/com/INSTALL.txt" "${KESTAVO_PACKAGE_TEXTS}/INSTALL.txt")
+kestavo_crlf_copy("${PROJECT_SOURCE_DIR}/src/com/INSTALL.txt" "${KESTAVO_PACKAGE_TEXTS}/INSTALL.txt"
+  CONFIGURE)
 kestavo_crlf_copy("${PROJECT_SOURCE_DIR}/docs/skins.md" "${KESTAVO_PACKAGE_TEXTS}/skins.md")
 file(GLOB KESTAVO_DATA_FILES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/data/*.ini")
 
