@@ -78,7 +78,7 @@ Page custom ScopePage ScopePageLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TITLE "${PRODUCT} is installed"
-!define MUI_FINISHPAGE_TEXT "In Drivolan, add the extension Kestavo.DVExtension.$\r$\n$\r$\nThe skin must be named KESTAVO.SKIN, show Google Earth in picture box 5 of its form (pic(5)) and give the form a Tag. Its buttons and labels are in skins.md.$\r$\n$\r$\n$LogNote"
+!define MUI_FINISHPAGE_TEXT "In Drivolan, add the extension Kestavo.DVExtension.$\r$\n$\r$\nThe skin must be named KESTAVO.SKIN, show Google Earth in picture box 5 of its form (pic(5)) and give the form a Tag. skins.md in the install folder lists every command a button can send, and the labels and lamps.$\r$\n$\r$\n$LogNote"
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\INSTALL.txt"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Show INSTALL.txt"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
