@@ -27,6 +27,7 @@ rm -rf "$out" && mkdir -p "$out"
 source "$src/tools/wine/standins.sh"
 fails=0
 ok() { echo "ok   $1"; }
+phase() { echo "-- $1 (at ${SECONDS} s)"; }
 fail() { echo "FAIL $1"; fails=$((fails + 1)); }
 check() {  # check <what> <file> <extended regex>
   if grep -Eq -- "$3" "$2"; then ok "$1"; else fail "$1 (no /$3/ in ${2##*/})"; fi
@@ -106,13 +107,16 @@ client() {  # client <arch> <folder> <what>
     fail "$3: the $1 client did not load $1\\Kestavo.dll (no NET.kml beside it)"
 }
 
+phase "prefix"
 standins_prepare "$earth_exe" || { fail "register the stand-in Google Earth"; finish; }
+cp "$out/kml/myplaces.kml" "$out/kml/myplaces.pristine"
 cp "$src/tests/windows/com/client.vbs" "$out/client.vbs"
 setup_win="$(winpath "$setup")"
 
 # --- for all users --------------------------------------------------------------
 folder="$KESTAVO_WINEPREFIX/drive_c/Program Files/Kestavo"
 folder_win='C:\Program Files\Kestavo'
+phase "install for all users"
 t0=$(date +%s.%N)
 "$run" "$setup_win" /S /AllUsers && ok "all users: silent install" || fail "all users: silent install"
 echo "installed in $(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN{printf "%.1f", b-a}') s"
@@ -135,8 +139,16 @@ done
   fail "all users: no C:\\kestavo.txt"
 
 
-# The road end to end, with the installed DLL of this architecture, first.
+phase "clients"
+client x64 "$folder" "all users"
+client x86 "$folder" "all users"
+
+# The road end to end, with the installed DLL of this architecture. Google Earth's
+# Places link the mode file of the first DLL that ran: they start afresh for it. (The
+# road registers the stand-in front end's classes, which a client would start.)
+cp "$out/kml/myplaces.pristine" "$out/kml/myplaces.kml"
 if [[ -n "$shared" && -f "$shared/data/nmea/bundg_zeus_9.log" ]]; then
+  phase "road"
   journal="$out/journal.txt" transcript="$out/transcript.txt"
   export KESTAVO_EARTH_JOURNAL="$(winpath "$journal")"
   export KESTAVO_EARTH_OPTIONS="--max-life 120000"
@@ -163,9 +175,6 @@ else
   echo "SKIP road: no shared folder with NMEA recordings"
 fi
 
-# After the road: Google Earth's Places link the mode file of the first DLL that ran.
-client x64 "$folder" "all users"
-client x86 "$folder" "all users"
 
 # The user changes one zoom file and adds one of their own.
 printf '0=250\r\n' >>"$folder/x86/Zooms.ini"
@@ -176,6 +185,7 @@ printf '0=400\r\n' >"$folder/x64/MyZooms.ini"
 grep -q '^0=250' "$folder/x86/Zooms.ini" && cmp -s "$src/data/Zooms.ini" "$folder/x86/Zooms.ini.new" &&
   ok "all users: the update keeps the changed Zooms.ini and adds Zooms.ini.new" ||
   fail "all users: the update did not keep the changed Zooms.ini beside Zooms.ini.new"
+phase "uninstall for all users"
 uninstall HKLM "$folder_win"
 no_kestavo_keys HKLM "all users uninstall"
 left="$(cd "$folder" 2>/dev/null && find . -type f | sort | tr '\n' ' ')"
@@ -187,6 +197,7 @@ grep -q '^0=250' "$folder/x86/Zooms.ini" 2>/dev/null && ok "all users uninstall:
 rm -rf "$folder"
 
 # --- for the current user -------------------------------------------------------
+phase "install for the current user"
 "$run" "$setup_win" /S /CurrentUser && ok "current user: silent install" ||
   fail "current user: silent install"
 folder="$(find "$KESTAVO_WINEPREFIX/drive_c/users" -maxdepth 5 -type d -path '*/AppData/Local/Programs/Kestavo' | head -n 1)"
@@ -218,6 +229,7 @@ fi
 [[ "$(reg_value "HKCU\\$uninstall_key" 32 UninstallString)" == "\"$folder_win\\Uninstall.exe\"" ]] &&
   ok "current user: in the installed programs" || fail "current user: no uninstall entry in HKCU"
 echo "SKIP current user: creating the object (Wine looks up no per-user classes)"
+phase "uninstall for the current user"
 uninstall HKCU "$folder_win"
 no_kestavo_keys HKCU "current user uninstall"
 [[ -e $folder ]] && fail "current user uninstall: left $(find "$folder" | tr '\n' ' ')" ||
