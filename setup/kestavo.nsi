@@ -201,8 +201,9 @@ FunctionEnd
   Pop $0
 !macroend
 
-; Users may change files, not run what they changed: Modify on the folder, read and
-; execute only on the DLL (without the folder's inheritance).
+; The users may write the KML files and change the data files, but not replace the
+; DLL that other users' front ends load: Modify on the folder, read and execute only
+; on the DLL (without the folder's inheritance).
 !macro GrantFolder _arch
   !insertmacro Run '"$SYSDIR\icacls.exe" "$INSTDIR\${_arch}" /grant ${SID_USERS}:(OI)(CI)M'
   Pop $0
@@ -212,6 +213,10 @@ FunctionEnd
   ${EndIf}
   !insertmacro Run '"$SYSDIR\icacls.exe" "$INSTDIR\${_arch}\Kestavo.dll" /inheritance:r /grant:r ${SID_ADMINS}:F ${SID_SYSTEM}:F ${SID_USERS}:RX'
   Pop $0
+  ${If} $0 != 0
+    DetailPrint "Could not keep $INSTDIR\${_arch}\Kestavo.dll read-only for the users (exit code $0)"
+    StrCpy $Failed 1
+  ${EndIf}
 !macroend
 
 ; Sets $R7 to 1 when the data file $R9 of the folder $R8 differs in size or time from

@@ -7,7 +7,7 @@
 #    32-bit and a 64-bit client creating Kestavo.DVExtension, the road end to end
 #    with the installed DLL of <arch> (needs the shared NMEA recordings), then a
 #    silent uninstall: no Kestavo key in either view, no file it installed, the zoom
-#    file that the user changed kept.
+#    file that the user changed kept (and kept by an install over the install too).
 # 2. The same for the current user, as far as Wine goes: Wine neither looks up
 #    classes registered per user nor keeps the 32-bit and 64-bit per-user class
 #    keys apart, so no client can create the object there; the registrations, the
@@ -32,10 +32,15 @@ fail() { echo "FAIL $1"; fails=$((fails + 1)); }
 check() {  # check <what> <file> <extended regex>
   if grep -Eq -- "$3" "$2"; then ok "$1"; else fail "$1 (no /$3/ in ${2##*/})"; fi
 }
+# A passing run leaves its outputs but not its prefix (over a gigabyte); a failing
+# one keeps the prefix for a look at it.
 finish() {
   standins_stop
   echo "$fails failed checks"
-  [[ $fails -eq 0 ]] && exit 0
+  if [[ $fails -eq 0 ]]; then
+    rm -rf "$KESTAVO_WINEPREFIX"
+    exit 0
+  fi
   exit 1
 }
 
@@ -63,8 +68,7 @@ reg_exists() { "$run" reg query "$1" "/reg:$2" >/dev/null 2>&1; }
 # until its entry has gone.
 uninstall() {  # uninstall <root> <windows folder>
   "$run" "$2\\Uninstall.exe" /S || { fail "uninstaller started"; return; }
-  local i
-  for i in $(seq 1 120); do
+  for _ in $(seq 1 120); do
     reg_exists "$1\\$uninstall_key" 32 || break
     sleep 0.5
   done
@@ -72,14 +76,17 @@ uninstall() {  # uninstall <root> <windows folder>
 }
 
 no_kestavo_keys() {  # no_kestavo_keys <root> <what>
-  local view key
+  local view key left=0
   for view in 32 64; do
     for key in "Software\\Classes\\CLSID\\$clsid" "Software\\Classes\\Kestavo.DVExtension" \
       "Software\\Classes\\TypeLib\\$libid" "$uninstall_key"; do
-      if reg_exists "$1\\$key" "$view"; then fail "$2: $1\\$key left in the $view-bit view"; fi
+      if reg_exists "$1\\$key" "$view"; then
+        fail "$2: $1\\$key left in the $view-bit view"
+        left=1
+      fi
     done
   done
-  ok "$2: no Kestavo key left in $1 (both views)"
+  [[ $left -eq 0 ]] && ok "$2: no Kestavo key left in $1 (both views)"
 }
 
 installed_files_present() {  # installed_files_present <folder> <what>
