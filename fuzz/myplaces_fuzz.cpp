@@ -2,7 +2,8 @@
 // intact around one inserted entry, or stays unchanged. "Intact" allows the rewrites
 // that the edit makes in the whole text (the two placeholders and flyToView 1 to 0),
 // applied here to the user's two parts on their own; a text that holds none of them
-// comes out byte for byte around the entry.
+// comes out byte for byte around the entry. A template that would not carry the
+// marker (the empty one) leaves every text unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -69,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(!marked && !places.empty() && open == std::string_view::npos);
       FUZZ_CHECK(edit.text == places);
       return 0;
+    case MyPlacesOutcome::kNoMarkerInEntry:
+      FUZZ_CHECK(!marked && templ.empty());
+      FUZZ_CHECK(edit.text == places);
+      return 0;
     case MyPlacesOutcome::kTemplateAlone:
       FUZZ_CHECK(!marked && places.empty());
       FUZZ_CHECK(edit.text == entry);
@@ -76,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case MyPlacesOutcome::kInserted:
       break;
   }
-  FUZZ_CHECK(!marked && open != std::string_view::npos);
+  FUZZ_CHECK(!marked && open != std::string_view::npos && !templ.empty());
   // The entry goes in after the first mark and at most one white-space character.
   std::size_t cut = open + std::string_view(kestavo::kml::kOpenMark).size();
   if (cut < places.size() && std::string_view(" \t\r\n").find(places[cut]) != std::string_view::npos)
@@ -86,7 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(edit.text == Rewrite(before) + entry + Rewrite(after));
   if (Untouched(places)) FUZZ_CHECK(edit.text == std::string(before) + entry + std::string(after));
   // Exactly one view-mode entry now, where there was none.
-  if (templ.empty()) return 0;
   const std::size_t first = FindPlain(edit.text, kestavo::kml::kViewModeMarker);
   FUZZ_CHECK(first != std::string::npos);
   if (Untouched(places)) {

@@ -1,7 +1,8 @@
 // Template content with the filling: a GPS or mode template of any bytes filled with
 // a fix and written as "GPS.kml" or "Mode.kml". Text without "[" passes unchanged;
 // the placeholder search itself is checked against a plain one on a split of the
-// same bytes.
+// same bytes. The same bytes as a template file (DecodeTemplate) and as a value
+// (XmlText) come out ASCII, the value with no markup character left bare.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "core/context.h"
 #include "kml/gps_kml.h"
 #include "kml/template.h"
+#include "kml/xml_text.h"
 #include "kml/zoom_table.h"
 #include "platform/sim/desktop.h"
 #include "timers/timer_form.h"
@@ -86,6 +88,30 @@ std::string PlainReplace(std::string_view text, std::string_view what, std::stri
   return out;
 }
 
+bool Ascii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// Every "&" starts an entity or a character reference, and nothing else is markup.
+bool PlainXmlText(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '<' || c == '>' || c == '"' || c == '\'') return false;
+    if (c != '&') continue;
+    const std::size_t end = text.find(';', i);
+    if (end == std::string_view::npos) return false;
+    const std::string_view ref = text.substr(i + 1, end - i - 1);
+    bool known = ref == "amp" || ref == "lt" || ref == "gt" || ref == "quot" || ref == "apos";
+    if (!known && ref.size() >= 2 && ref[0] == '#') {
+      known = ref.substr(1).find_first_not_of("0123456789") == std::string_view::npos;
+    }
+    if (!known) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -105,6 +131,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(kestavo::kml::ReplaceNoCase(rest, what, with) == PlainReplace(rest, what, with));
     }
   }
+
+  kestavo::Locale& locale = scene->platform.locale;
+  FUZZ_CHECK(Ascii(kestavo::kml::DecodeTemplate(text, locale)));
+  const std::string value = kestavo::kml::XmlText(text, locale);
+  FUZZ_CHECK(Ascii(value) && PlainXmlText(value));
 
   const bool gps_file = (choice & 1) == 0;
   kestavo::SharedState& s = scene->context.state;

@@ -34,6 +34,8 @@ Value ValueFromVariant(const VARIANT& in) {
   const VARIANT* v = &in;
   Variant direct;
   if (V_VT(v) & VT_BYREF) {
+    // VariantCopyInd follows the pointer unchecked.
+    if (!V_BYREF(v)) throw Failure(kErrTypeMismatch);
     if (FAILED(VariantCopyInd(direct.get(), const_cast<VARIANT*>(v)))) throw Failure(kErrTypeMismatch);
     v = direct.get();
   }

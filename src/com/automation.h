@@ -51,7 +51,7 @@ class DispatchAutomation : public Automation {
 // flags, I2 and UI1 16-bit integers, I4 and the other integer types that fit 32-bit
 // integers, R4, R8, CY, DATE and DECIMAL doubles, BSTR ANSI text, an IDispatch (or
 // an IUnknown that gives one) an object (null: Nothing). A missing optional argument
-// is Empty. Anything else (arrays, errors) raises 13.
+// is Empty. Anything else (arrays, errors, a null by-reference pointer) raises 13.
 Value ValueFromVariant(const VARIANT& v);
 // Fills `out` (which must be empty) from a value. An object that is not a
 // DispatchObject raises 13.

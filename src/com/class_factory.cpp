@@ -11,10 +11,12 @@ namespace kestavo::com {
 namespace {
 
 constinit std::atomic<long> server_locks{0};
+// Class factories handed out and not yet released: each one keeps the module loaded.
+constinit std::atomic<long> live_factories{0};
 
 class ClassFactory final : public IClassFactory {
  public:
-  explicit ClassFactory(EngineFactory factory) : factory_(factory) {}
+  explicit ClassFactory(EngineFactory factory) : factory_(factory) { ++live_factories; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
@@ -57,14 +59,18 @@ class ClassFactory final : public IClassFactory {
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
     if (lock) {
       ++server_locks;
-    } else {
-      --server_locks;
+      return S_OK;
+    }
+    // One unlock too many must not leave the count below zero, where the module
+    // could never unload again.
+    long held = server_locks.load();
+    while (held > 0 && !server_locks.compare_exchange_weak(held, held - 1)) {
     }
     return S_OK;
   }
 
  private:
-  ~ClassFactory() = default;
+  ~ClassFactory() { --live_factories; }
 
   std::atomic<ULONG> refs_{1};
   EngineFactory factory_;
@@ -73,6 +79,8 @@ class ClassFactory final : public IClassFactory {
 }  // namespace
 
 long ServerLocks() { return server_locks.load(); }
+
+long LiveClassFactories() { return live_factories.load(); }
 
 HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** out, EngineFactory factory) {
   if (!out) return E_POINTER;

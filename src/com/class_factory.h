@@ -13,7 +13,10 @@ namespace kestavo::com {
 // start-up's failure as an HRESULT, never an exception.
 HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** out, EngineFactory factory);
 
-// Server locks taken through IClassFactory::LockServer.
+// Server locks taken through IClassFactory::LockServer and not given back; never
+// below zero.
 long ServerLocks();
+// Class factories alive (for DllCanUnloadNow: a host may keep one without a lock).
+long LiveClassFactories();
 
 }  // namespace kestavo::com

@@ -19,8 +19,13 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
   return kestavo::com::GetClassObject(clsid, iid, out, &kestavo::com::MakeExtensionEngine);
 }
 
+// Every object handed out keeps the module: extension objects, class factories and
+// server locks.
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
-  return kestavo::com::LiveObjects() == 0 && kestavo::com::ServerLocks() == 0 ? S_OK : S_FALSE;
+  return kestavo::com::LiveObjects() == 0 && kestavo::com::LiveClassFactories() == 0 &&
+                 kestavo::com::ServerLocks() == 0
+             ? S_OK
+             : S_FALSE;
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {

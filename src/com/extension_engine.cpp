@@ -1,8 +1,14 @@
 #include "com/extension_engine.h"
 
+#include <windows.h>
+
+#include <string>
+
 #include "com/automation.h"
 #include "core/context.h"
+#include "core/log.h"
 #include "extension/dv_extension.h"
+#include "platform/failure.h"
 #include "platform/win32/win32_platform.h"
 
 namespace kestavo::com {
@@ -16,7 +22,7 @@ struct Desktop {
 };
 
 std::shared_ptr<Desktop> SharedDesktop() {
-  // One thread (the front end's) makes and releases the objects.
+  // Only the thread that holds the live engines (ThreadClaim) gets here.
   static std::weak_ptr<Desktop> current;
   std::shared_ptr<Desktop> desktop = current.lock();
   if (!desktop) {
@@ -26,12 +32,64 @@ std::shared_ptr<Desktop> SharedDesktop() {
   return desktop;
 }
 
+// The process's record, the timer form and its window belong to one thread: the one
+// whose apartment made the live engines. An engine made on another thread while they
+// live is refused with RPC_E_WRONG_THREAD (and a log line) rather than let two
+// threads share the record and destroy each other's timer window. Once the last
+// engine is gone, whole, any thread may start again.
+class ThreadClaim {
+ public:
+  ThreadClaim() {
+    const DWORD me = GetCurrentThreadId();
+    AcquireSRWLockExclusive(&lock_);
+    const DWORD owner = owner_;
+    const bool refused = engines_ != 0 && owner != me;
+    if (!refused) {
+      owner_ = me;
+      ++engines_;
+    }
+    ReleaseSRWLockExclusive(&lock_);
+    if (refused) Refuse(me, owner);
+  }
+  ~ThreadClaim() {
+    AcquireSRWLockExclusive(&lock_);
+    if (--engines_ == 0) owner_ = 0;
+    ReleaseSRWLockExclusive(&lock_);
+  }
+  ThreadClaim(const ThreadClaim&) = delete;
+  ThreadClaim& operator=(const ThreadClaim&) = delete;
+
+ private:
+  [[noreturn]] static void Refuse(DWORD me, DWORD owner) {
+    try {
+      WriteLog(*win32::MakeFiles(), "refused: DVExtension created on thread " +
+                                        std::to_string(me) + " while thread " +
+                                        std::to_string(owner) + " holds the live ones");
+    } catch (...) {
+      // The refusal stands without its log line.
+    }
+    throw Failure(static_cast<int>(RPC_E_WRONG_THREAD),
+                  "DVExtension objects live on another thread");
+  }
+
+  static constinit inline SRWLOCK lock_ = SRWLOCK_INIT;
+  static inline DWORD owner_ = 0;  // guarded by lock_
+  static inline long engines_ = 0;  // guarded by lock_
+};
+
 class ExtensionEngine final : public Engine {
  public:
   ExtensionEngine()
       : desktop_(SharedDesktop()),
         extension_(Context{desktop_->platform, SharedState::Process(), TimerForm::Process()}) {
     extension_.Class_Initialize();
+  }
+
+  ~ExtensionEngine() override {
+    // The record outlives the objects, but the host's objects in it must not outlive
+    // the last of them: the module may be unloaded next, and the host would keep
+    // their references for ever. The next object's start-up opens them anew.
+    if (desktop_.use_count() == 1) SharedState::Process().GpsSource = nullptr;
   }
 
   void Terminate() override { extension_.Class_Terminate(); }
@@ -46,6 +104,8 @@ class ExtensionEngine final : public Engine {
   }
 
  private:
+  // First in, last out: the claim covers everything the engine does, its end too.
+  ThreadClaim claim_;
   std::shared_ptr<Desktop> desktop_;
   DVExtension extension_;
 };

@@ -193,7 +193,11 @@ ExtensionObject::ExtensionObject(EngineFactory factory) : engine_(factory()) {
   ++live_objects;
 }
 
-ExtensionObject::~ExtensionObject() { --live_objects; }
+ExtensionObject::~ExtensionObject() {
+  // The engine's end runs code of this module: it is counted until it is over.
+  engine_.reset();
+  --live_objects;
+}
 
 HRESULT ExtensionObject::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
@@ -281,7 +285,7 @@ HRESULT ExtensionObject::Invoke(DISPID id, REFIID iid, LCID /*lcid*/, WORD flags
       return DISP_E_MEMBERNOTFOUND;
   }
   if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) return DISP_E_MEMBERNOTFOUND;
-  if (!params) return E_INVALIDARG;
+  if (!params || (params->cArgs != 0 && !params->rgvarg)) return E_INVALIDARG;
   if (params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
   if (params->cArgs != expected) return DISP_E_BADPARAMCOUNT;
   if (result) VariantInit(result);
@@ -301,10 +305,13 @@ HRESULT ExtensionObject::Invoke(DISPID id, REFIID iid, LCID /*lcid*/, WORD flags
     if (HRESULT hr = BindForm(arg(1), &form); FAILED(hr)) return mismatch(1, hr);
     error = Guard([&] {
       std::string text = cmd.read();
+      const std::string received = text;
       std::int16_t answer = 0;
-      // The caller sees CMD as the engine left it, also when the engine fails.
+      // The caller sees CMD as the engine left it, also when the engine fails. A CMD
+      // that the command did not replace is not written: its way through ANSI may
+      // have lost characters.
       auto written = Guard([&] { answer = engine_->ProcessCommand(text, form); });
-      cmd.write(text);
+      if (text != received) cmd.write(text);
       if (written) throw Failure(written->number, written->description);
       if (result) {
         V_VT(result) = VT_I2;
@@ -342,11 +349,15 @@ HRESULT ExtensionObject::ProcessCommand(BSTR* CMD, IDispatch** frm, short* resul
   if (!CMD || !result) return E_POINTER;
   std::optional<CallError> error = Guard([&] {
     std::string text = AnsiFromBstr(*CMD);
+    const std::string received = text;
     std::int16_t answer = 0;
     auto failed = Guard([&] { answer = engine_->ProcessCommand(text, FormOf(frm ? *frm : nullptr)); });
-    BSTR fresh = BstrFromAnsi(text);
-    SysFreeString(*CMD);
-    *CMD = fresh;
+    // Only a replaced CMD goes back: the caller's own keeps every character.
+    if (text != received) {
+      BSTR fresh = BstrFromAnsi(text);
+      SysFreeString(*CMD);
+      *CMD = fresh;
+    }
     if (failed) throw Failure(failed->number, failed->description);
     *result = answer;
   });

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/camera_hold.h"
 #include "platform/automation.h"
 #include "platform/window_manager.h"
 
@@ -57,6 +58,7 @@ struct SharedState {
   std::int16_t NightDarkness = 0;     // the darkness that night mode restores
   Flag MetricUnits = kFalse;          // the host shows km/h (else mph)
   std::string SavedClipboard;         // the user's clipboard text while it is borrowed
+  Flag ClipboardSaved = kFalse;       // SavedClipboard was read, not assumed: the close's end puts it back
   std::vector<ZoomRow> ZoomTable;     // speed thresholds and ranges; empty until loaded
   Rect EarthWindowRect;               // Google Earth's rectangle before embedding
   Hwnd LeftPanelWindow = 0;
@@ -74,6 +76,7 @@ struct SharedState {
   Hwnd DirToEditWindow = 0;
   Hwnd DirGoButton = 0;
   EarthSendRun EarthSends;            // not persistent: empty between commands and ticks
+  CameraHold Camera;                  // zoom hold and heading hold: settings and what they hold
 };
 
 }  // namespace kestavo

@@ -3,7 +3,11 @@
 namespace kestavo::earth {
 
 std::string GetClipboardText(Clipboard& clipboard) {
-  if (!clipboard.open()) return "";
+  return ReadClipboardText(clipboard).value_or("");
+}
+
+std::optional<std::string> ReadClipboardText(Clipboard& clipboard) {
+  if (!clipboard.open()) return std::nullopt;
   std::string text;
   try {
     text = clipboard.get_text().value_or("");
@@ -15,13 +19,14 @@ std::string GetClipboardText(Clipboard& clipboard) {
   return text;
 }
 
-void SetClipboardText(Clipboard& clipboard, const std::string& text) {
+bool SetClipboardText(Clipboard& clipboard, const std::string& text) {
   std::unique_ptr<ClipboardBlock> block = clipboard.make_text_block(text);
-  if (!block) return;
-  if (!clipboard.open()) return;  // the block is freed on the way out
+  if (!block) return false;
+  if (!clipboard.open()) return false;  // the block is freed on the way out
   clipboard.empty();
-  clipboard.set_text(std::move(block));
+  const bool placed = clipboard.set_text(std::move(block));
   clipboard.close();
+  return placed;
 }
 
 }  // namespace kestavo::earth

@@ -1,5 +1,6 @@
 #include "earth/close.h"
 
+#include "core/log.h"
 #include "earth/clipboard_text.h"
 #include "earth/embed.h"
 #include "earth/ui_actions.h"
@@ -17,8 +18,12 @@ void CloseGoogleEarth(Context& ctx) {
   WindowManager& windows = ctx.platform.windows;
   SharedState& s = ctx.state;
 
-  // The cut below replaces the clipboard's content; the watchdog restores it.
-  s.SavedClipboard = GetClipboardText(ctx.platform.clipboard);
+  // The cut below replaces the clipboard's content; the watchdog restores it. A
+  // clipboard that cannot be read is neither cut into nor written back.
+  const std::optional<std::string> saved = ReadClipboardText(ctx.platform.clipboard);
+  s.SavedClipboard = saved.value_or("");
+  s.ClipboardSaved = ToFlag(saved.has_value());
+  if (!saved) WriteLog(ctx.platform.files, kLogClipboardBusy);
 
   const Hwnd main = s.EarthMainWindow;
   EarthSends sends(ctx, "close");
@@ -27,8 +32,10 @@ void CloseGoogleEarth(Context& ctx) {
     // End selects the last entry, the network link; Ctrl+X cuts it. A hung Google
     // Earth keeps the link; the close goes on regardless.
     Key(sends, s.PlacesViewportWindow, kVkEnd);
-    HeldControlKey control(windows);
-    Key(sends, s.PlacesViewportWindow, kVkX);
+    if (saved) {
+      HeldControlKey control(windows);
+      Key(sends, s.PlacesViewportWindow, kVkX);
+    }
   } else {
     // Nothing to cut: ask whether Google Earth answers at all.
     SendTo(sends, main, kWmNull, 0, 0);

@@ -15,7 +15,9 @@ namespace kestavo::earth {
 // and puts the clipboard text back. Callers set ClosingEarth first. No handle is
 // cleared, and nothing is tested but the Places tree: with EarthMainWindow 0 no
 // message, show, position or parent call is made (only the style word's harmless
-// read and write on 0 remain). No error handling of its own.
+// read and write on 0 remain). A clipboard that another program holds cannot be
+// saved: then End is sent but no Ctrl+X, ClipboardSaved stays false so that nothing
+// is put back, and kLogClipboardBusy is logged. No error handling of its own.
 void CloseGoogleEarth(Context& ctx);
 
 }  // namespace kestavo::earth

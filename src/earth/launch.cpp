@@ -35,7 +35,7 @@ void StartGoogleEarth(Context& ctx) {
         command + " \"" + platform.files.extension_folder() + "\\" + kNetKmlName + "\"";
     platform.processes.start(line, kSwHide);
   });
-  steps.run([&] { ctx.state.RouteShown = kFalse; });
+  ctx.state.RouteShown = kFalse;
   steps.run([&] { WriteLog(platform.files, steps.error_line()); });
 }
 

@@ -52,12 +52,22 @@ void GpsLinkInPlaces(Context& ctx, EarthSends& sends) {
   SharedState& s = ctx.state;
   const bool paste = s.ShowGps != kFalse;
   const std::uintptr_t key = paste ? kVkV : kVkX;
-  s.SavedClipboard = GetClipboardText(clipboard);
-  if (paste) SetClipboardText(clipboard, s.NetKmlTemplate);
+  // Unread, the user's text cannot be put back; a cut would then replace it, and a
+  // paste without the link in place would put it into Places.
+  const std::optional<std::string> saved = ReadClipboardText(clipboard);
+  if (saved) {
+    s.SavedClipboard = *saved;
+    s.ClipboardSaved = kTrue;
+  }
+  const bool ready = saved && (!paste || SetClipboardText(clipboard, s.NetKmlTemplate));
   // Home, a click into the first row and End leave the last entry selected.
   Key(sends, s.PlacesViewportWindow, kVkHome);
   Click(sends, s.PlacesViewportWindow, kFirstRowTop);
   Key(sends, s.PlacesViewportWindow, kVkEnd);
+  if (!ready) {
+    WriteLog(ctx.platform.files, kLogClipboardBusy);
+    return;
+  }
   {
     HeldControlKey control(windows);
     Key(sends, s.PlacesViewportWindow, key);

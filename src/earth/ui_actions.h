@@ -36,7 +36,10 @@ void LookUpPlacesViewport(WindowManager& windows, SharedState& state);
 // "CMD: " and those five handles, then performs `action`. Actions whose widget was
 // not found send nothing to it. Action 11 borrows the clipboard and gives the user's
 // text back afterwards (not when one of its steps fails), and holds Control only
-// around its one key, released also on failure.
+// around its one key, released also on failure. When the user's text cannot be read
+// (another program holds the clipboard), or the link cannot be placed for a paste,
+// it sends Home, the click and End only: no Ctrl+V or Ctrl+X, nothing written back,
+// kLogClipboardBusy logged.
 // No error handling of its own: a failure (the log write, for one) ends the call
 // where it happens and goes to the caller.
 void PerformEarthAction(Context& ctx, std::int32_t action);

@@ -1,5 +1,8 @@
 // The handlers of the dispatch table. Each runs its steps under the dispatcher's
-// error rule (Command::steps) and sets the result where it differs from the table's.
+// error rule and sets the result where it differs from the table's. Only the
+// statements that can raise (reading an argument or a host object's member, a UI
+// action, the typing, a log line) run as steps of Command::steps, each on its own;
+// ProcessCommand guards the whole handler once more for what no step expects.
 #pragma once
 
 #include "earth/ui_actions.h"
@@ -38,5 +41,11 @@ void GeNightMode(Command& c);
 void GeSetDarkness(Command& c);
 void GeAddDarkness(Command& c);
 void GeLoadZooms(Command& c);
+
+// Camera hold: ge_zoomhold and ge_headinghold, in a table of their own that the
+// dispatcher searches after CommandTable.
+void GeZoomHold(Command& c);
+void GeHeadingHold(Command& c);
+std::span<const CommandEntry> CameraCommandTable();
 
 }  // namespace kestavo::commands

@@ -33,16 +33,16 @@ bool IsGpsPosition(Command& c, std::size_t k) {
 
 void GpsOff(Command& c) {
   SharedState& s = c.ctx.state;
-  if (c.steps.test([&] { return s.ShowGps != kFalse; })) {
-    c.steps.run([&] { s.ShowGps = kFalse; });
+  if (s.ShowGps != kFalse) {
+    s.ShowGps = kFalse;
     c.steps.run([&] { Act(c, EarthAction::GpsLinkInPlaces); });
   }
 }
 
 void GpsOn(Command& c) {
   SharedState& s = c.ctx.state;
-  if (c.steps.test([&] { return s.ShowGps == kFalse; })) {
-    c.steps.run([&] { s.ShowGps = kTrue; });
+  if (s.ShowGps == kFalse) {
+    s.ShowGps = kTrue;
     c.steps.run([&] { Act(c, EarthAction::GpsLinkInPlaces); });
   }
 }
@@ -55,37 +55,37 @@ void ClampTilt(SharedState& s) {
 // The ending of every darkness command: clamp, then rewrite the mode file.
 void DarknessEnding(Command& c) {
   SharedState& s = c.ctx.state;
-  c.steps.run([&] {
-    if (s.Darkness < kMinDarkness) s.Darkness = kMinDarkness;
-    if (s.Darkness > kMaxDarkness) s.Darkness = kMaxDarkness;
-  });
-  c.steps.run([&] { kml::WriteGpsKml(c.ctx, "Mode"); });
+  if (s.Darkness < kMinDarkness) s.Darkness = kMinDarkness;
+  if (s.Darkness > kMaxDarkness) s.Darkness = kMaxDarkness;
+  kml::WriteGpsKml(c.ctx, "Mode");
 }
 
 // Road and day mode remember a night darkness before overwriting it; 0 and 255 are
 // never remembered.
 void RememberNightDarkness(Command& c) {
   SharedState& s = c.ctx.state;
-  c.steps.run([&] {
-    if (s.Darkness != 0 && s.Darkness != 255) s.NightDarkness = s.Darkness;
-  });
+  if (s.Darkness != 0 && s.Darkness != 255) s.NightDarkness = s.Darkness;
 }
 
 // Windows' reserved device names, which name a device in every folder ("CON.ini"
-// too): reading one would wait on the device.
-bool IsDeviceName(std::string_view name) {
+// too): reading one would wait on the device. COM and LPT take a digit or a
+// superscript one, two or three, judged as characters of the ANSI code page.
+bool IsDeviceName(std::string_view name, Locale& locale) {
   const std::string stem = LowerAscii(name.substr(0, name.find('.')));
   for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$"}) {
     if (stem == device) return true;
   }
-  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
-         stem[3] >= '0' && stem[3] <= '9';
+  if (!stem.starts_with("com") && !stem.starts_with("lpt")) return false;
+  const std::u16string number = locale.utf16_from_ansi(std::string_view(stem).substr(3));
+  if (number.size() != 1) return false;
+  const char16_t c = number[0];
+  return (c >= u'0' && c <= u'9') || c == u'\u00B9' || c == u'\u00B2' || c == u'\u00B3';
 }
 
 // A zoom file named by a skin command must be a bare file name in the extension
 // folder; anything that could reach another folder or a device counts as a missing
 // file.
-bool IsBareFileName(std::string_view name) {
+bool IsBareFileName(std::string_view name, Locale& locale) {
   if (name.empty() || name == "." || name == "..") return false;
   for (char ch : name) {
     if (ch == '\\' || ch == '/' || ch == ':' || ch == '\0') return false;
@@ -93,7 +93,7 @@ bool IsBareFileName(std::string_view name) {
   // Windows drops trailing dots and blanks, so "..." or "CON " would name what they
   // hide.
   if (name.back() == '.' || name.back() == ' ') return false;
-  return !IsDeviceName(name);
+  return !IsDeviceName(name, locale);
 }
 
 }  // namespace
@@ -163,7 +163,7 @@ void GeStop(Command& c) { c.steps.run([&] { Act(c, EarthAction::StopTour); }); }
 
 void GeToggleGps(Command& c) {
   SharedState& s = c.ctx.state;
-  c.steps.run([&] { s.ShowGps = static_cast<Flag>(~s.ShowGps); });
+  s.ShowGps = static_cast<Flag>(~s.ShowGps);
   c.steps.run([&] { Act(c, EarthAction::GpsLinkInPlaces); });
 }
 
@@ -174,35 +174,35 @@ void GeGpsOn(Command& c) { GpsOn(c); }
 void GeSetTilt(Command& c) {
   SharedState& s = c.ctx.state;
   c.steps.run([&] { s.Tilt = c.int16_arg(1); });
-  c.steps.run([&] { ClampTilt(s); });
+  ClampTilt(s);
 }
 
 void GeAddTilt(Command& c) {
   SharedState& s = c.ctx.state;
   // The sum is taken as a real number and only then rounded, half to even.
   c.steps.run([&] { s.Tilt = ToInt16(s.Tilt + c.number_arg(1)); });
-  c.steps.run([&] { ClampTilt(s); });
+  ClampTilt(s);
 }
 
 void GeRoadMode(Command& c) {
-  c.steps.run([&] { LoadZoomTable(c.ctx, kRoadZooms); });
+  LoadZoomTable(c.ctx, kRoadZooms);
   RememberNightDarkness(c);
-  c.steps.run([&] { c.ctx.state.Darkness = kMaxDarkness; });
+  c.ctx.state.Darkness = kMaxDarkness;
   DarknessEnding(c);
 }
 
 void GeDayMode(Command& c) {
-  c.steps.run([&] { LoadZoomTable(c.ctx, kTownZooms); });
+  LoadZoomTable(c.ctx, kTownZooms);
   RememberNightDarkness(c);
-  c.steps.run([&] { c.ctx.state.Darkness = kMinDarkness; });
+  c.ctx.state.Darkness = kMinDarkness;
   DarknessEnding(c);
 }
 
 void GeNightMode(Command& c) {
   SharedState& s = c.ctx.state;
-  c.steps.run([&] { LoadZoomTable(c.ctx, kTownZooms); });
+  LoadZoomTable(c.ctx, kTownZooms);
   // NightDarkness itself is not clamped; only the darkness made from it is.
-  c.steps.run([&] { s.Darkness = s.NightDarkness; });
+  s.Darkness = s.NightDarkness;
   DarknessEnding(c);
 }
 
@@ -220,12 +220,12 @@ void GeAddDarkness(Command& c) {
 void GeLoadZooms(Command& c) {
   if (!c.has_arg(1)) return;
   const std::string& name = c.fields[1];
-  if (IsBareFileName(name)) {
-    c.steps.run([&] { LoadZoomTable(c.ctx, name); });
+  if (IsBareFileName(name, c.ctx.platform.locale)) {
+    LoadZoomTable(c.ctx, name);
     return;
   }
   // Not a bare file name: treated as a missing file.
-  c.steps.run([&] { c.ctx.state.ZoomTable.assign(1, kDefaultZoomRow); });
+  c.ctx.state.ZoomTable.assign(1, kDefaultZoomRow);
   c.steps.run([&] {
     WriteLog(c.ctx.platform.files, "zooms: not a file name, default zoom table: " + name);
   });

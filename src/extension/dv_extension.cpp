@@ -28,18 +28,20 @@ std::int16_t DVExtension::ProcessCommand(std::string& CMD, const ObjectRef& frm)
   command.result = entry->result;
   // A hung Google Earth costs the whole command one bounded wait.
   earth::EarthSends sends(context_, command.word);
+  // The handler guards its raising steps one by one; this guard is for what no step
+  // expects, which must not reach the host.
   command.steps.run([&] { entry->handler(command); });
   return command.result;
 }
 
 std::string DVExtension::ReturnLabel(const std::string& LBL, const std::string& /*FMT*/) const {
   const NamedAnswer* label = FindAnswer(LabelTable(), LowerAscii(LBL));
-  return label ? label->answer(context_.state) : "";
+  return label ? label->answer(context_) : "";
 }
 
 std::string DVExtension::ReturnIndicator(const std::string& IND) const {
   const NamedAnswer* indicator = FindAnswer(IndicatorTable(), LowerAscii(IND));
-  return indicator ? indicator->answer(context_.state) : "False";
+  return indicator ? indicator->answer(context_) : "False";
 }
 
 }  // namespace kestavo

@@ -3,20 +3,41 @@
 #include <array>
 
 #include "core/numbers.h"
+#include "core/values.h"
+#include "kml/camera_hold.h"
 
 namespace kestavo {
 namespace {
 
-std::string FlagText(Flag flag) { return flag != kFalse ? "True" : "False"; }
+std::string FlagText(bool flag) { return flag ? "True" : "False"; }
+
+// The host's GPS object reports a valid fix. No object, a null or unreadable `valid`,
+// or one that is no flag, is no fix: a lamp answers, it does not fail.
+bool HasValidFix(const Context& ctx) {
+  if (!ctx.state.GpsSource) return false;
+  try {
+    const Value valid = ctx.state.GpsSource->get("valid");
+    return !valid.is_null() && FlagOf(valid, ctx.platform.locale) != kFalse;
+  } catch (const Failure&) {
+    return false;
+  }
+}
 
 constexpr std::array kLabels = {
-    NamedAnswer{"ge_tilt", [](const SharedState& s) { return DecimalText(s.Tilt); }},
-    NamedAnswer{"ge_darkness", [](const SharedState& s) { return DecimalText(s.Darkness); }},
+    NamedAnswer{"ge_tilt", [](const Context& c) { return DecimalText(c.state.Tilt); }},
+    NamedAnswer{"ge_darkness", [](const Context& c) { return DecimalText(c.state.Darkness); }},
+    // The camera hold's settings in force.
+    NamedAnswer{"ge_zoomhold",
+                [](const Context& c) { return kml::CameraSettingText(c.state.Camera.ZoomHoldSeconds); }},
+    NamedAnswer{"ge_headinghold",
+                [](const Context& c) { return kml::CameraSettingText(c.state.Camera.HeadingHoldSpeed); }},
 };
 
 constexpr std::array kIndicators = {
-    NamedAnswer{"ge_showgps", [](const SharedState& s) { return FlagText(s.ShowGps); }},
-    NamedAnswer{"ge_running", [](const SharedState& s) { return FlagText(s.EarthRunning); }},
+    NamedAnswer{"ge_showgps", [](const Context& c) { return FlagText(c.state.ShowGps != kFalse); }},
+    NamedAnswer{"ge_running",
+                [](const Context& c) { return FlagText(c.state.EarthRunning != kFalse); }},
+    NamedAnswer{"ge_gpsfix", [](const Context& c) { return FlagText(HasValidFix(c)); }},
 };
 
 }  // namespace

@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "core/shared_state.h"
+#include "core/context.h"
 
 namespace kestavo {
 
 struct NamedAnswer {
   const char* name;
-  std::string (*answer)(const SharedState&);
+  std::string (*answer)(const Context&);
 };
 
 // Labels: texts. An unknown name answers "".

@@ -7,6 +7,7 @@
 #include "core/values.h"
 #include "earth/close.h"
 #include "extension/dv_extension.h"
+#include "kml/camera_settings.h"
 #include "kml/zoom_table.h"
 #include "timers/timer_form.h"
 
@@ -50,10 +51,10 @@ void DVExtension::Class_Initialize() {
   log(std::string("isunits=") + (s.MetricUnits ? "True" : "False"));
   log(steps.error_line());
 
-  steps.run([&] { s.Tilt = kStartTilt; });
-  steps.run([&] { s.Darkness = kStartDarkness; });
-  steps.run([&] { s.NightDarkness = kStartNightDarkness; });
-  steps.run([&] { LoadZoomTable(context_, "Zooms.ini"); });
+  s.Tilt = kStartTilt;
+  s.Darkness = kStartDarkness;
+  s.NightDarkness = kStartNightDarkness;
+  LoadZoomTable(context_, "Zooms.ini");
   for (std::size_t i = 0; i < s.ZoomTable.size(); ++i) {
     const ZoomRow& row = s.ZoomTable[i];
     log("zooms(" + std::to_string(i) + ")=" + DecimalText(row[0]) + "," + DecimalText(row[1]));
@@ -62,6 +63,8 @@ void DVExtension::Class_Initialize() {
 
   steps.run([&] { LoadTimerForm(context_); });
   log("After Load: " + steps.error_line());
+  // The camera hold's settings; a bad value has its own log line.
+  kml::LoadCameraSettings(context_);
 }
 
 void DVExtension::Class_Terminate() {

@@ -1,4 +1,6 @@
 // Screen commands: bringing Google Earth into the host's screen and out again.
+#include <optional>
+
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/values.h"
@@ -23,9 +25,9 @@ inline constexpr int kPictureBox = 5;  // the host's picture box that shows Goog
 // The host leaves Kestavo's screen: the GPS display goes off until ge_embed.
 void SuspendGps(Command& c) {
   SharedState& s = c.ctx.state;
-  if (c.steps.test([&] { return s.ShowGps != kFalse; })) {
-    c.steps.run([&] { c.extension.GpsSuspended = kTrue; });
-    c.steps.run([&] { s.ShowGps = kFalse; });
+  if (s.ShowGps != kFalse) {
+    c.extension.GpsSuspended = kTrue;
+    s.ShowGps = kFalse;
     c.steps.run([&] { Act(c, earth::EarthAction::GpsLinkInPlaces); });
   }
 }
@@ -41,20 +43,18 @@ ObjectRef Picture(Command& c) {
 
 void GeStart(Command& c) {
   SharedState& s = c.ctx.state;
-  if (c.steps.test([&] { return s.EarthRunning == kFalse; })) {
-    if (c.steps.test([&] { return c.has_arg(1); })) c.steps.run([&] { s.Tilt = c.int16_arg(1); });
-    if (c.steps.test([&] { return c.has_arg(2); })) {
-      c.steps.run([&] { s.NightDarkness = c.int16_arg(2); });
-    }
-    c.steps.run([&] { s.ShowGps = kTrue; });
-    c.steps.run([&] { kml::WriteGpsKml(c.ctx, "Mode"); });
+  if (s.EarthRunning == kFalse) {
+    if (c.has_arg(1)) c.steps.run([&] { s.Tilt = c.int16_arg(1); });
+    if (c.has_arg(2)) c.steps.run([&] { s.NightDarkness = c.int16_arg(2); });
+    s.ShowGps = kTrue;
+    kml::WriteGpsKml(c.ctx, "Mode");
     if (c.steps.test([&] {
           if (!s.GpsSource) throw Failure(kErrObjectNotSet);
           return FlagOf(s.GpsSource->get("valid"), c.ctx.platform.locale) != kFalse;
         })) {
-      c.steps.run([&] { kml::WriteGpsKml(c.ctx, "GPS"); });
+      kml::WriteGpsKml(c.ctx, "GPS");
     }
-    c.steps.run([&] { earth::StartGoogleEarth(c.ctx); });
+    earth::StartGoogleEarth(c.ctx);
   }
   // Whether or not Google Earth was running, the host is asked to show Kestavo's skin.
   c.CMD = kLoadSkinCommand;
@@ -66,9 +66,9 @@ void GeClose(Command& c) {
   // A close already under way has saved the user's clipboard text and cut the GPS
   // link; a second one would save the cut KML over the user's text.
   const bool already_closing = s.ClosingEarth != kFalse;
-  c.steps.run([&] { s.ClosingEarth = kTrue; });
+  s.ClosingEarth = kTrue;
   if (!already_closing) c.steps.run([&] { earth::CloseGoogleEarth(c.ctx); });
-  c.steps.run([&] { c.extension.GpsSuspended = kFalse; });
+  c.extension.GpsSuspended = kFalse;
   c.CMD = kExitCommand;
   c.result = 3;
 }
@@ -82,24 +82,25 @@ void GeEmbed(Command& c) {
   });
   if (!has_app_window) return;
 
-  if (c.steps.test([&] { return c.extension.GpsSuspended != kFalse; })) {
-    c.steps.run([&] { s.ShowGps = kTrue; });
+  if (c.extension.GpsSuspended != kFalse) {
+    s.ShowGps = kTrue;
     c.steps.run([&] { Act(c, earth::EarthAction::GpsLinkInPlaces); });
-    c.steps.run([&] { c.extension.GpsSuspended = kFalse; });
+    c.extension.GpsSuspended = kFalse;
   }
+  std::optional<Hwnd> target;
   c.steps.run([&] {
     const Value hwnd = Picture(c)->get("hwnd");
-    const Hwnd target = ToInt32(NumberOf(hwnd, c.ctx.platform.locale));
+    target = ToInt32(NumberOf(hwnd, c.ctx.platform.locale));
+  });
+  if (target) {
     // A Google Earth already embedded moves into the new picture box.
-    if (s.HostPictureWindow != 0 && s.HostPictureWindow != target) {
-      earth::Reparent(w, s.EarthMainWindow, target);
+    if (s.HostPictureWindow != 0 && s.HostPictureWindow != *target) {
+      earth::Reparent(w, s.EarthMainWindow, *target);
     }
-    s.HostPictureWindow = target;
-  });
+    s.HostPictureWindow = *target;
+  }
   c.steps.run([&] { Picture(c)->put("Visible", Value(true)); });
-  c.steps.run([&] {
-    if (s.HostPictureWindow != 0) w.get_window_rect(s.HostPictureWindow, s.HostPictureRect);
-  });
+  if (s.HostPictureWindow != 0) w.get_window_rect(s.HostPictureWindow, s.HostPictureRect);
 }
 
 void Exit(Command& c) {

@@ -7,8 +7,10 @@
 
 #include "core/numbers.h"
 #include "core/values.h"
+#include "kml/camera_hold.h"
 #include "kml/kml_file.h"
 #include "kml/template.h"
+#include "kml/xml_text.h"
 #include "platform/failure.h"
 
 namespace kestavo::kml {
@@ -33,13 +35,14 @@ Value NumberMember(Object& gps, const char* member, double low, double high, dou
   return value;
 }
 
-// Number text of the user's locale, with a decimal point whatever the locale.
+// Number text of the user's locale, with a decimal point whatever the locale, as
+// KML text.
 std::string PointText(const Value& value, Locale& locale) {
   std::string text = TextOf(value, locale);
   for (char& c : text) {
     if (c == ',') c = '.';
   }
-  return text;
+  return XmlText(text, locale);
 }
 
 struct Fix {
@@ -62,7 +65,7 @@ Fix ReadFix(Object& gps, Locale& locale) {
   fix.lon = PointText(lon, locale);
   fix.alt = PointText(alt, locale);
   fix.hdg = PointText(hdg, locale);
-  fix.sats = TextOf(sats, locale);
+  fix.sats = XmlText(TextOf(sats, locale), locale);
   return fix;
 }
 
@@ -76,7 +79,7 @@ std::string SpeedText(double speedKnots, bool metric) {
 
 void WriteGpsKml(Context& ctx, const std::string& kmlName) {
   try {
-    const SharedState& s = ctx.state;
+    SharedState& s = ctx.state;
     if (!s.GpsSource) return;
     const bool gps = kmlName == "GPS";
     const bool metric = s.MetricUnits != kFalse;
@@ -92,15 +95,18 @@ void WriteGpsKml(Context& ctx, const std::string& kmlName) {
     path += '\\';
     path += kmlName;
     path += ".kml";
-    const std::string_view path_text = std::string_view(path).substr(0, folder.size() + 1);
+    const std::string path_text =
+        XmlText(std::string_view(path).substr(0, folder.size() + 1), ctx.platform.locale);
     const std::string speed = SpeedText(fix.speed, metric);
     const std::string tilt = DecimalText(s.Tilt);
-    const std::string range = DecimalText(ZoomRangeForSpeed(s, fix.speed));
+    // The GPS file's writes drive the camera hold; the mode file shows what it holds.
+    const std::string range = DecimalText(CameraRange(s, ctx.platform.clock, fix.speed, gps));
+    const std::string& heading = CameraHeading(s, fix.speed, fix.hdg, gps);
     // In this order: a replacement that holds a later placeholder has it filled too.
     const Fill fills[] = {
         {"[DARKNESS]", darkness}, {"[TITLE]", kmlName},  {"[GPSPATH]", path_text},
         {"[GPSLAT]", fix.lat},    {"[GPSLON]", fix.lon}, {"[GPSALT]", fix.alt},
-        {"[GPSSPD]", speed},      {"[GPSHDG]", fix.hdg}, {"[GPSSATS]", fix.sats},
+        {"[GPSSPD]", speed},      {"[GPSHDG]", heading}, {"[GPSSATS]", fix.sats},
         {"[GPSTILT]", tilt},      {"[GPSRANGE]", range},
     };
     const std::span<const Fill> used = gps ? std::span<const Fill>(fills).subspan(1)
@@ -115,14 +121,19 @@ void WriteGpsKml(Context& ctx, const std::string& kmlName) {
 }
 
 std::int32_t ZoomRangeForSpeed(const SharedState& state, double speedKnots) {
+  const std::int32_t row = ZoomRowForSpeed(state, speedKnots);
+  return row < 0 ? 0 : state.ZoomTable[static_cast<std::size_t>(row)][1];
+}
+
+std::int32_t ZoomRowForSpeed(const SharedState& state, double speedKnots) {
   const std::vector<ZoomRow>& table = state.ZoomTable;
-  if (table.empty()) return 0;
+  if (table.empty()) return -1;
   const double speed = speedKnots * (state.MetricUnits != kFalse ? kKmhPerKnot : kMphPerKnot);
-  std::int32_t range = table[0][1];
+  std::size_t found = 0;
   for (std::size_t row = 1; row < table.size(); ++row) {
-    if (table[row][0] <= speed) range = table[row][1];
+    if (table[row][0] <= speed) found = row;
   }
-  return range;
+  return static_cast<std::int32_t>(found);
 }
 
 }  // namespace kestavo::kml

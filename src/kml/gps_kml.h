@@ -13,6 +13,8 @@
 //   [GPSSATS]   Sats as plain text
 //   [GPSTILT]   Tilt in decimal
 //   [GPSRANGE]  ZoomRangeForSpeed of the speed, in decimal
+// Every value goes in as KML text (XmlText): a folder "C:\Tom & J\xFCrgen" as
+// "C:\Tom &amp; J&#252;rgen".
 // They are filled in this order on the text as the previous ones left it, so a
 // replacement holding a later placeholder has that one filled too. "[GPSKML]" is
 // left as it is.
@@ -42,7 +44,9 @@ inline constexpr double kMaxSatellites = 1000.0;
 
 // Fills the GPS template (kmlName "GPS", compared exactly) or the mode template (any
 // other name, which also fills "[DARKNESS]") and writes the extension folder's
-// kmlName + ".kml" through WriteKmlFile.
+// kmlName + ".kml" through WriteKmlFile. The range and the heading are those of the
+// camera hold (kml/camera_hold.h): with it off, the table's range and the fix's
+// heading.
 //
 // Any failure ends it silently and leaves the previous file as it was: no GPS object,
 // a member (Lat, Lon, Alt, speed, Hdg, Sats) that cannot be read, one that is not a
@@ -56,5 +60,7 @@ void WriteGpsKml(Context& ctx, const std::string& kmlName);
 // whose threshold is at or below it, else row 0's range; 0 for an empty table.
 // Changes nothing, never raises.
 std::int32_t ZoomRangeForSpeed(const SharedState& state, double speedKnots);
+// The row whose range ZoomRangeForSpeed gives; -1 for an empty table.
+std::int32_t ZoomRowForSpeed(const SharedState& state, double speedKnots);
 
 }  // namespace kestavo::kml

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "kml/kml_file.h"
 #include "kml/template.h"
+#include "kml/xml_text.h"
 #include "platform/failure.h"
 
 namespace kestavo::kml {
@@ -18,20 +19,31 @@ void LogStep(Context& ctx, Steps& steps, const char* text) {
   steps.run([&] { WriteLog(ctx.platform.files, text); });
 }
 
-// The template file `name` of the extension folder, read whole into `field`.
+// The template file `name` of the extension folder, read whole into `field` as
+// KML text (DecodeTemplate).
 void ReadTemplate(Context& ctx, Steps& steps, const char* name, std::string& field) {
   steps.run([&] {
     Files& files = ctx.platform.files;
-    field = files.read(files.extension_folder() + "\\" + name, true);
+    field = DecodeTemplate(files.read(files.extension_folder() + "\\" + name, true),
+                           ctx.platform.locale);
   });
 }
 
 }  // namespace
 
 MyPlacesEdit EditMyPlaces(std::string_view places, std::string_view netTemplate,
-                          std::string_view extensionFolder) {
+                          std::string_view folderText) {
   if (FindNoCase(places, kViewModeMarker) != std::string_view::npos) {
     return {MyPlacesOutcome::kAlreadyPresent, std::string(places)};
+  }
+  std::string link(folderText);
+  link += "\\Mode.KML";
+  // An entry that would not carry the marker could not be found again at the next
+  // start, and would go in at every start.
+  const std::string entry = ReplaceNoCase(ReplaceNoCase(netTemplate, "[GPSKML]", link), "[TITLE]",
+                                          "VIEWMODE");
+  if (FindNoCase(entry, kViewModeMarker) == std::string_view::npos) {
+    return {MyPlacesOutcome::kNoMarkerInEntry, std::string(places)};
   }
   MyPlacesEdit edit{MyPlacesOutcome::kTemplateAlone, std::string(netTemplate)};
   if (!places.empty()) {
@@ -48,8 +60,6 @@ MyPlacesEdit EditMyPlaces(std::string_view places, std::string_view netTemplate,
     edit.text.append(netTemplate);
     edit.text.append(places.substr(cut));
   }
-  std::string link(extensionFolder);
-  link += "\\Mode.KML";
   edit.text = ReplaceNoCase(edit.text, "[GPSKML]", link);
   edit.text = ReplaceNoCase(edit.text, "[TITLE]", "VIEWMODE");
   edit.text = ReplaceNoCase(edit.text, "<flyToView>1</flyToView>", "<flyToView>0</flyToView>");
@@ -58,6 +68,16 @@ MyPlacesEdit EditMyPlaces(std::string_view places, std::string_view netTemplate,
 
 void ReadTemplates(Context& ctx, Steps& steps) {
   SharedState& s = ctx.state;
+  // A folder without a usable name fails every step that needs it, silently but for
+  // its "err=" lines; this says why, once.
+  steps.run([&] {
+    try {
+      ctx.platform.files.extension_folder();
+    } catch (const Failure&) {
+      WriteLog(ctx.platform.files, kLogNoExtensionFolder);
+      throw;
+    }
+  });
   ReadTemplate(ctx, steps, kNetTemplateFile, s.NetKmlTemplate);
   ReadTemplate(ctx, steps, kGpsTemplateFile, s.GpsKmlTemplate);
   ReadTemplate(ctx, steps, kModeTemplateFile, s.ModeKmlTemplate);
@@ -91,8 +111,10 @@ void UpdateMyPlaces(Context& ctx, Steps& steps, const std::string& kmlFolder,
   }
 
   std::optional<MyPlacesEdit> edit;
-  steps.run(
-      [&] { edit = EditMyPlaces(*places, ctx.state.NetKmlTemplate, files.extension_folder()); });
+  steps.run([&] {
+    edit = EditMyPlaces(*places, ctx.state.NetKmlTemplate,
+                        XmlText(files.extension_folder(), ctx.platform.locale));
+  });
   if (!edit) return;
   switch (edit->outcome) {
     case MyPlacesOutcome::kAlreadyPresent:
@@ -100,7 +122,13 @@ void UpdateMyPlaces(Context& ctx, Steps& steps, const std::string& kmlFolder,
     case MyPlacesOutcome::kNoInsertionPoint:
       LogStep(ctx, steps, kLogNoOpenMark);
       return;
+    case MyPlacesOutcome::kNoMarkerInEntry:
+      LogStep(ctx, steps, kLogNoMarkerInEntry);
+      return;
     case MyPlacesOutcome::kInserted:
+      // The user's bytes stay as they were, up to the last one.
+      steps.run([&] { files.replace(path, edit->text); });
+      return;
     case MyPlacesOutcome::kTemplateAlone:
       steps.run([&] {
         edit->text += "\r\n";
@@ -114,12 +142,22 @@ void WriteNetFile(Context& ctx, Steps& steps) {
   SharedState& s = ctx.state;
   Files& files = ctx.platform.files;
   steps.run([&] {
-    const std::string text =
-        ReplaceNoCase(s.NetKmlTemplate, "[GPSKML]", files.extension_folder() + "\\GPS.KML");
+    const std::string link =
+        XmlText(files.extension_folder() + "\\GPS.KML", ctx.platform.locale);
+    const std::string text = ReplaceNoCase(s.NetKmlTemplate, "[GPSKML]", link);
     s.NetKmlTemplate = ReplaceNoCase(text, "[TITLE]", "GPS");
   });
-  steps.run(
-      [&] { WriteKmlFile(files, files.extension_folder() + "\\" + kNetFile, s.NetKmlTemplate); });
+  steps.run([&] {
+    WriteKmlFile(files, files.extension_folder() + "\\" + kNetFile, NetDocument(s.NetKmlTemplate));
+  });
+}
+
+std::string NetDocument(std::string_view link) {
+  std::string text = kNetDocumentHead;
+  text += link;
+  if (!link.empty() && link.back() != '\n') text += "\r\n";
+  text += kNetDocumentTail;
+  return text;
 }
 
 }  // namespace kestavo::kml

@@ -26,16 +26,26 @@ inline constexpr const char* kMyPlacesFile = "myplaces.kml";
 inline constexpr const char* kViewModeMarker = "KESTAVO - VIEWMODE";
 inline constexpr const char* kOpenMark = "<open>1</open>";
 
+// Logged when the extension folder has no name that the ANSI calls can reach.
+inline constexpr const char* kLogNoExtensionFolder =
+    "no usable extension folder: its path has no ANSI form; KML files and myplaces left alone";
 // Extra log lines for the cases in which "myplaces.kml" is not edited.
 inline constexpr const char* kLogNoKmlPath = "myplaces skipped: no KMLPath";
 inline constexpr const char* kLogMyPlacesUnreadable = "myplaces left alone: cannot be read";
 inline constexpr const char* kLogNoOpenMark = "myplaces left alone: no <open>1</open>";
+inline constexpr const char* kLogNoMarkerInEntry =
+    "myplaces left alone: the Net template has no KESTAVO - [TITLE]";
+// What "NET.kml" holds around the network link: a whole KML document.
+inline constexpr const char* kNetDocumentHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n";
+inline constexpr const char* kNetDocumentTail = "</kml>";
 
 enum class MyPlacesOutcome {
   kAlreadyPresent,    // holds the marker: unchanged, not to be written
   kInserted,          // the entry went in after the first "<open>1</open>"
   kTemplateAlone,     // the text was empty: it is the entry alone
   kNoInsertionPoint,  // not empty and no "<open>1</open>": unchanged, not to be written
+  kNoMarkerInEntry,   // the filled entry lacks the marker: unchanged, not to be written
 };
 
 struct MyPlacesEdit {
@@ -43,24 +53,29 @@ struct MyPlacesEdit {
   std::string text;  // the places text to write, or the text as given when unchanged
 };
 
-// The view-mode edit of a places text. `netTemplate` is the unfilled Net template.
+// The view-mode edit of a places text. `netTemplate` is the unfilled Net template
+// (as ReadTemplates keeps it), `folderText` the extension folder as KML text
+// (XmlText). An entry that would not hold the marker once filled is not added
+// (kNoMarkerInEntry): nothing could tell at the next start that it is there.
 //
 // The template goes in after the first "<open>1</open>" (found without regard to
 // case) and the one character after it when that is white space, so a line break
 // stays before the entry (with CR LF the entry lands between CR and LF). When
 // markup or other text follows directly, or nothing does, the entry goes in right
 // after "<open>1</open>", so that nothing is cut in two. After an insertion, and for
-// the template alone, every "[GPSKML]" of the whole text becomes `extensionFolder`
+// the template alone, every "[GPSKML]" of the whole text becomes `folderText`
 // and "\Mode.KML", every "[TITLE]" "VIEWMODE", and every "<flyToView>1</flyToView>"
 // (the user's entries too) "<flyToView>0</flyToView>", all without regard to case.
 // Any bytes work; every byte of `places` is kept, in order.
 MyPlacesEdit EditMyPlaces(std::string_view places, std::string_view netTemplate,
-                          std::string_view extensionFolder);
+                          std::string_view folderText);
 
 // Reads "Net.kml.ini", "GPS.kml.ini" and "Mode.kml.ini" of the extension folder whole
-// into NetKmlTemplate, GpsKmlTemplate and ModeKmlTemplate, one step each; a missing
-// file is created empty and gives an empty template, a failing read leaves its field
-// as it was.
+// into NetKmlTemplate, GpsKmlTemplate and ModeKmlTemplate, one step each, as KML
+// text (DecodeTemplate: a byte-order mark dropped, UTF-16 decoded, ANSI bytes taken
+// as ANSI); a missing file is created empty and gives an empty template, a failing
+// read leaves its field as it was. An extension folder without a usable name
+// (Files::extension_folder raises) is logged first (kLogNoExtensionFolder).
 void ReadTemplates(Context& ctx, Steps& steps);
 
 // Adds the view-mode entry to `kmlFolder`'s "myplaces.kml" unless it is there
@@ -73,16 +88,24 @@ void ReadTemplates(Context& ctx, Steps& steps);
 //   - a missing file is written holding the filled template alone;
 //   - an existing file that cannot be read is left as it is (kLogMyPlacesUnreadable;
 //     the read's failure shows in the next "err=" line);
-//   - a file without "<open>1</open>" is left unchanged (kLogNoOpenMark);
-//   - the edited text and CR LF are written by Files::replace: if the write fails, or
-//     the extension dies at any moment, the old file or the new one stands whole.
+//   - a file without "<open>1</open>" is left unchanged (kLogNoOpenMark), and so is
+//     every file when the entry would lack the marker (kLogNoMarkerInEntry);
+//   - the edited text is written by Files::replace: if the write fails, or the
+//     extension dies at any moment, the old file or the new one stands whole. Every
+//     byte of the user's file is kept around the entry; a new file ends in CR LF.
 // A file holding the marker is neither changed nor written.
 void UpdateMyPlaces(Context& ctx, Steps& steps, const std::string& kmlFolder,
                     const std::function<void()>& loaded);
 
 // Fills NetKmlTemplate itself for "NET.kml" ("[GPSKML]": the extension folder and
-// "\GPS.KML"; "[TITLE]": "GPS"; without regard to case), which it keeps from then on,
-// and writes it and CR LF to the extension folder's "NET.kml" through WriteKmlFile.
+// "\GPS.KML" as KML text; "[TITLE]": "GPS"; without regard to case), which it keeps
+// from then on (the clipboard carries that fragment into Places), and writes it as a
+// whole document (NetDocument) and CR LF to the extension folder's "NET.kml" through
+// WriteKmlFile.
 void WriteNetFile(Context& ctx, Steps& steps);
+
+// The network link `link` as a KML document: the XML declaration and a <kml> root in
+// the KML 2.2 namespace around it, each on a line of its own.
+std::string NetDocument(std::string_view link);
 
 }  // namespace kestavo::kml

@@ -5,6 +5,7 @@
 
 #include "core/numbers.h"
 #include "core/steps.h"
+#include "kml/camera_hold.h"
 
 namespace kestavo {
 namespace {
@@ -52,6 +53,8 @@ std::vector<ZoomRow> ParseZoomTable(std::string_view content) {
 
 void LoadZoomTable(Context& ctx, const std::string& fileName) {
   std::vector<ZoomRow>& table = ctx.state.ZoomTable;
+  // A zoom hold starts afresh on the new table's range.
+  kml::ForgetZoomHold(ctx.state.Camera);
   // Each step may fail on its own; whatever fails, the default row stands.
   Steps steps;
   steps.run([&] { table.assign(1, kDefaultZoomRow); });

@@ -33,7 +33,7 @@ std::vector<ZoomRow> ParseZoomTable(std::string_view content);
 // Replaces ctx.state.ZoomTable by the table of `fileName` (a name, not a path) in the
 // extension folder. The previous table is discarded first, in every case. A missing
 // file, a hidden or system file, a folder, or a file that cannot be read leaves the
-// default row. Never raises, logs nothing.
+// default row. A zoom hold forgets what it held. Never raises, logs nothing.
 void LoadZoomTable(Context& ctx, const std::string& fileName);
 
 }  // namespace kestavo

@@ -14,7 +14,9 @@ class Files {
   virtual ~Files() = default;
 
   // The folder from which the extension module was loaded, without a trailing
-  // backslash.
+  // backslash, as the ANSI calls reach it: its short (8.3) name when the long one
+  // has characters outside the ANSI code page. Raises 76 (path not found) when it
+  // has no such name at all.
   virtual std::string extension_folder() = 0;
 
   // Opens `path` for appending (creating it empty if missing), writes `bytes` at its

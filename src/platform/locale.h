@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kestavo {
 
@@ -12,6 +13,10 @@ class Locale {
   // the user's decimal separator (48.5, or 48,5 in a locale with a decimal comma),
   // an exponent ("1E+20", "1E-07") where the plain form would not fit.
   virtual std::string number_text(double value) = 0;
+  // The UTF-16 form of text in the system's ANSI code page (MultiByteToWideChar with
+  // CP_ACP): for the files whose readers want Unicode, such as KML. Bytes without a
+  // character in the code page become U+FFFD. Never raises but for memory.
+  virtual std::u16string utf16_from_ansi(std::string_view ansi) = 0;
 };
 
 }  // namespace kestavo

@@ -5,6 +5,7 @@
 #include "core/values.h"
 #include "earth/registry_reader.h"
 #include "earth/surface.h"
+#include "kml/camera_hold.h"
 #include "kml/gps_kml.h"
 #include "kml/startup_files.h"
 #include "timers/watchdog.h"
@@ -25,7 +26,11 @@ void LoadTimerForm(Context& ctx) {
     timers.create_form(kTimerFormCaption);
     // The handlers reach the platform and the record through the context, which
     // outlives the form: it is unloaded before the extension goes.
-    form.TimerGPS = timers.add(kGpsTimerInterval, [ctx]() mutable { TimerGPS_Timer(ctx); });
+    // What no step of a GPS tick expects ends that tick here rather than in the
+    // system's timer dispatch (the watchdog guards its tick itself).
+    form.TimerGPS = timers.add(kGpsTimerInterval, [ctx]() mutable {
+      Steps().run([&] { TimerGPS_Timer(ctx); });
+    });
     form.TimerGE = timers.add(kGeTimerInterval, [ctx]() mutable { TimerGE_Timer(ctx); });
   } catch (const Failure&) {
     // No window, no timers: the form stays unloaded and the next object tries again.
@@ -60,9 +65,9 @@ void Form_Load(Context& ctx) {
   };
 
   milestone("load of frmtimers");
-  steps.run([&] { s.EarthWindowTitle = earth::kMainTitle; });
-  steps.run([&] { s.ClosingEarth = kFalse; });
-  steps.run([&] { s.EarthRunning = kFalse; });
+  s.EarthWindowTitle = earth::kMainTitle;
+  s.ClosingEarth = kFalse;
+  s.EarthRunning = kFalse;
   kml::ReadTemplates(ctx, steps);
   milestone("Loaded inis");
   std::string kml_folder;
@@ -74,7 +79,7 @@ void Form_Load(Context& ctx) {
   milestone("checked myplaces");
   kml::WriteNetFile(ctx, steps);
   milestone("made net file");
-  steps.run([&] { s.GpsSource = nullptr; });
+  s.GpsSource = nullptr;
   steps.run([&] { s.GpsSource = ctx.platform.automation.create(kGpsProgId); });
   steps.run([&] { ctx.platform.timers.set_enabled(ctx.form.TimerGPS, true); });
   steps.run([&] { ctx.platform.timers.set_enabled(ctx.form.TimerGE, true); });
@@ -90,7 +95,10 @@ void TimerGPS_Timer(Context& ctx) {
     const Value v = s.GpsSource->get("valid");
     valid = !v.is_null() && FlagOf(v, ctx.platform.locale) != kFalse;
   });
-  if (!valid) return;
+  if (!valid) {
+    kml::CameraFixLost(s.Camera);
+    return;
+  }
   kml::WriteGpsKml(ctx, "GPS");
 }
 

@@ -21,66 +21,57 @@ inline constexpr std::uint32_t kDialogCloseWait = 50;  // ms after closing the d
 inline constexpr std::uint32_t kWarningKeyWait = 10;   // ms between Tab and Enter
 
 // Closing: the close has ended once no top-level Google Earth window is left.
-void WhileClosing(Context& ctx, Steps& steps) {
+void WhileClosing(Context& ctx) {
   SharedState& s = ctx.state;
   WindowManager& w = ctx.platform.windows;
-  steps.run([&] {
-    if (w.find_window(std::string(earth::kWidgetClass), std::nullopt) != 0) return;
-    // Closing -> Searching
-    s.EarthRunning = kFalse;
-    s.ClosingEarth = kFalse;
-    earth::SetClipboardText(ctx.platform.clipboard, s.SavedClipboard);
-  });
+  if (w.find_window(std::string(earth::kWidgetClass), std::nullopt) != 0) return;
+  // Closing -> Searching
+  s.EarthRunning = kFalse;
+  s.ClosingEarth = kFalse;
+  if (s.ClipboardSaved) earth::SetClipboardText(ctx.platform.clipboard, s.SavedClipboard);
 }
 
-void WhileSearching(Context& ctx, Steps& steps) {
+void WhileSearching(Context& ctx) {
   SharedState& s = ctx.state;
   WindowManager& w = ctx.platform.windows;
-  steps.run([&] {
-    if (Lookup(w, TopWindow(w, earth::kPlusTitle), earth::kCentralWidget) != 0) {
-      s.EarthWindowTitle = earth::kPlusTitle;
-    }
-  });
-  steps.run([&] { s.EarthMainWindow = TopWindow(w, s.EarthWindowTitle.c_str()); });
+  if (Lookup(w, TopWindow(w, earth::kPlusTitle), earth::kCentralWidget) != 0) {
+    s.EarthWindowTitle = earth::kPlusTitle;
+  }
+  s.EarthMainWindow = TopWindow(w, s.EarthWindowTitle.c_str());
 }
 
-// Running: Google Earth's dialogs, each looked for once per tick.
+// Running: Google Earth's dialogs, each looked for once per tick. Of the steps here
+// only the UI actions can fail (their log line); each is skipped on its own.
 void WhileRunning(Context& ctx, Steps& steps) {
   SharedState& s = ctx.state;
   WindowManager& w = ctx.platform.windows;
 
-  steps.run([&] {
-    if (TopWindow(w, earth::kSearchErrorTitle) != 0) s.RouteShown = kFalse;
-  });
+  if (TopWindow(w, earth::kSearchErrorTitle) != 0) s.RouteShown = kFalse;
 
-  Hwnd dialog = 0;
-  steps.run([&] { dialog = TopWindow(w, earth::kEarthDialogTitle); });
-  if (steps.test([&] { return dialog != 0 && Lookup(w, dialog, earth::kDialogButton3) != 0; })) {
-    steps.run([&] { earth::PostTo(w, dialog, kWmClose, 0, 0); });
-    steps.run([&] { ctx.platform.clock.sleep(kDialogCloseWait); });
-    steps.run([&] {
-      earth::BringToFront(w, w.find_window(std::nullopt, std::string(earth::kHostTitle)));
-    });
+  const Hwnd dialog = TopWindow(w, earth::kEarthDialogTitle);
+  if (dialog != 0 && Lookup(w, dialog, earth::kDialogButton3) != 0) {
+    earth::PostTo(w, dialog, kWmClose, 0, 0);
+    ctx.platform.clock.sleep(kDialogCloseWait);
+    earth::BringToFront(w, w.find_window(std::nullopt, std::string(earth::kHostTitle)));
     steps.run([&] { earth::PerformEarthAction(ctx, earth::EarthAction::SelectFirstPlace); });
     // Cut the network link at the end of Places and paste it back.
-    steps.run([&] { s.ShowGps = kFalse; });
+    s.ShowGps = kFalse;
     steps.run([&] { earth::PerformEarthAction(ctx, earth::EarthAction::GpsLinkInPlaces); });
-    steps.run([&] { s.ShowGps = kTrue; });
+    s.ShowGps = kTrue;
     steps.run([&] { earth::PerformEarthAction(ctx, earth::EarthAction::GpsLinkInPlaces); });
   }
 
-  Hwnd warning = 0;
-  steps.run([&] { warning = TopWindow(w, earth::kWarningTitle); });
-  if (steps.test([&] { return warning != 0; })) {
-    if (steps.test([&] { return Lookup(w, warning, earth::kWarningButton0Text) != 0; })) {
-      steps.run([&] { earth::PostTo(w, warning, kWmClose, 0, 0); });
+  const Hwnd warning = TopWindow(w, earth::kWarningTitle);
+  if (warning != 0) {
+    if (Lookup(w, warning, earth::kWarningButton0Text) != 0) {
+      earth::PostTo(w, warning, kWmClose, 0, 0);
     }
-    if (steps.test([&] { return Lookup(w, warning, earth::kWarningButton1) != 0; })) {
-      steps.run([&] { earth::PostTo(w, warning, kWmKeyDown, kVkTab, 0); });
-      steps.run([&] { earth::PostTo(w, warning, kWmKeyUp, kVkTab, 0); });
-      steps.run([&] { ctx.platform.clock.sleep(kWarningKeyWait); });
-      steps.run([&] { earth::PostTo(w, warning, kWmKeyDown, kVkReturn, 0); });
-      steps.run([&] { earth::PostTo(w, warning, kWmKeyUp, kVkReturn, 0); });
+    if (Lookup(w, warning, earth::kWarningButton1) != 0) {
+      earth::PostTo(w, warning, kWmKeyDown, kVkTab, 0);
+      earth::PostTo(w, warning, kWmKeyUp, kVkTab, 0);
+      ctx.platform.clock.sleep(kWarningKeyWait);
+      earth::PostTo(w, warning, kWmKeyDown, kVkReturn, 0);
+      earth::PostTo(w, warning, kWmKeyUp, kVkReturn, 0);
     }
   }
 }
@@ -96,8 +87,8 @@ void EmbedAndSize(Context& ctx, Steps& steps) {
     // A failure inside the embedding can only come after the windows have moved (its
     // log line), so it counts as embedded. Searching -> Running.
     if (steps.test([&] { return earth::EmbedGoogleEarth(ctx); })) {
-      steps.run([&] { s.EarthRunning = kTrue; });
-      steps.run([&] { earth::Show(w, s.EarthMainWindow, kSwShow); });
+      s.EarthRunning = kTrue;
+      earth::Show(w, s.EarthMainWindow, kSwShow);
     }
   }
 
@@ -107,12 +98,11 @@ void EmbedAndSize(Context& ctx, Steps& steps) {
         render.height() == s.HostPictureRect.height()) {
       return;
     }
-    steps.run([&] { w.get_window_rect(s.HostPictureWindow, s.HostPictureRect); });
+    w.get_window_rect(s.HostPictureWindow, s.HostPictureRect);
     const int width = s.HostPictureRect.width();
     const int height = s.HostPictureRect.height();
-    steps.run([&] { earth::Place(w, s.EarthMainWindow, 0, 0, 0, width, height, kSwpNoActivate); });
-    steps.run(
-        [&] { earth::Place(w, s.EarthRenderWindow, 0, 0, 0, width, height, kSwpNoActivate); });
+    earth::Place(w, s.EarthMainWindow, 0, 0, 0, width, height, kSwpNoActivate);
+    earth::Place(w, s.EarthRenderWindow, 0, 0, 0, width, height, kSwpNoActivate);
   } else if (s.EarthRunning) {
     // Running -> Closing: the render window has gone.
     s.ClosingEarth = kTrue;
@@ -128,21 +118,26 @@ WatchdogState CurrentWatchdogState(const SharedState& s) {
 }
 
 void TimerGE_Timer(Context& ctx) {
-  // A hung Google Earth costs the whole tick one bounded wait.
-  earth::EarthSends sends(ctx, "watchdog");
   Steps steps;
-  switch (CurrentWatchdogState(ctx.state)) {
-    case WatchdogState::kClosing:
-      WhileClosing(ctx, steps);
-      return;
-    case WatchdogState::kSearching:
-      WhileSearching(ctx, steps);
-      break;
-    case WatchdogState::kRunning:
-      WhileRunning(ctx, steps);
-      break;
-  }
-  EmbedAndSize(ctx, steps);
+  // The raising steps are guarded one by one; this guard is for what no step
+  // expects (memory running out, a fault of our own), which must not unwind into
+  // the system's timer dispatch and the front end.
+  steps.run([&] {
+    // A hung Google Earth costs the whole tick one bounded wait.
+    earth::EarthSends sends(ctx, "watchdog");
+    switch (CurrentWatchdogState(ctx.state)) {
+      case WatchdogState::kClosing:
+        WhileClosing(ctx);
+        return;
+      case WatchdogState::kSearching:
+        WhileSearching(ctx);
+        break;
+      case WatchdogState::kRunning:
+        WhileRunning(ctx, steps);
+        break;
+    }
+    EmbedAndSize(ctx, steps);
+  });
 }
 
 }  // namespace kestavo

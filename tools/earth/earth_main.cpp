@@ -8,6 +8,8 @@
 //     --ignore-close       WM_CLOSE is journalled and ignored
 //     --die-after <ms>     the process ends then, without closing its windows
 //     --hang-after <ms>    the process stops pumping messages then
+//     --slow-key <vk> <ms> a widget takes that long over each WM_KEYDOWN of key vk
+//                          (after journalling it), as a busy Google Earth may
 //     --max-life <ms>      the process ends after this time whatever happens
 //                          (default 180000), so that no test leaves it behind
 //     --register           write the KML open command for this program's path under
@@ -56,6 +58,8 @@ struct Options {
   int die_after = 0;
   int hang_after = 0;
   int max_life = 180000;
+  long slow_key = -1;
+  int slow_key_ms = 0;
 };
 
 struct Widget {
@@ -498,6 +502,7 @@ LRESULT CALLBACK WidgetProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
     case WM_KEYDOWN:
+      if (static_cast<long>(wp) == g_earth->options.slow_key) Sleep(g_earth->options.slow_key_ms);
       OnKeyDown(*w, wp);
       return 0;
     case WM_LBUTTONDOWN:
@@ -554,6 +559,10 @@ void ParseOptions(Options& o, const std::vector<std::string>& args) {
     else if (a == "--die-after") o.die_after = std::atoi(next().c_str());
     else if (a == "--hang-after") o.hang_after = std::atoi(next().c_str());
     else if (a == "--max-life") o.max_life = std::atoi(next().c_str());
+    else if (a == "--slow-key") {
+      o.slow_key = std::strtol(next().c_str(), nullptr, 0);
+      o.slow_key_ms = std::atoi(next().c_str());
+    }
     else if (a == "--register") o.do_register = true;
     else if (!a.empty()) o.file = a;
   }

@@ -1,5 +1,7 @@
 #include "sim/drive.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -63,6 +65,34 @@ std::optional<double> RmcSeconds(std::string_view line) {
   }
   auto two = [&](std::size_t at) { return (field[at] - '0') * 10 + (field[at + 1] - '0'); };
   return two(0) * 3600.0 + two(2) * 60.0 + two(4) + fraction;
+}
+
+// "$" or "!", then anything, then "*" and two hexadecimal digits (line ends and
+// trailing blanks aside): the shape of a sentence, whatever its checksum.
+bool LooksLikeSentence(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
+    line.remove_suffix(1);
+  if (line.size() < 4 || (line.front() != '$' && line.front() != '!')) return false;
+  const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  return line[line.size() - 3] == '*' && hex(line[line.size() - 2]) && hex(line.back());
+}
+
+// Silences in a recording: between two fixes more than 5 s apart and more than five
+// times the usual (median) step. A span runs from one usual step after the fix before
+// to the fix after.
+std::vector<DriveSpan> GapSpans(const std::vector<DriveFix>& fixes) {
+  std::vector<DriveSpan> gaps;
+  if (fixes.size() < 3) return gaps;
+  std::vector<std::int64_t> steps;
+  for (std::size_t i = 1; i < fixes.size(); ++i) steps.push_back(fixes[i].at_ms - fixes[i - 1].at_ms);
+  std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2),
+                   steps.end());
+  const std::int64_t usual = steps[steps.size() / 2];
+  const std::int64_t longest = std::max<std::int64_t>(5000, 5 * usual);
+  for (std::size_t i = 1; i < fixes.size(); ++i)
+    if (fixes[i].at_ms - fixes[i - 1].at_ms > longest)
+      gaps.push_back({fixes[i - 1].at_ms + usual, fixes[i].at_ms, "no fix"});
+  return gaps;
 }
 
 }  // namespace
@@ -136,9 +166,28 @@ std::optional<Drive> BuiltInDrive(std::string_view name) {
   return drive;
 }
 
-Drive DriveFromNmea(std::string name, std::string_view text, nmea::Counts* counts) {
+std::string Describe(const NmeaLines& n) {
+  const std::size_t dropped = n.bad_checksum + n.not_a_sentence + n.unreadable;
+  std::string text = std::to_string(n.lines) + " lines: " + std::to_string(n.counts.rmc) +
+                     " RMC (" + std::to_string(n.no_fix) + " without a fix), " +
+                     std::to_string(n.counts.gga) + " GGA, " + std::to_string(n.counts.other) +
+                     " other sentences ignored; ";
+  if (dropped == 0) {
+    text += "none dropped";
+  } else {
+    text += std::to_string(dropped) + " dropped (" + std::to_string(n.bad_checksum) +
+            " bad checksum, " + std::to_string(n.not_a_sentence) + " not a sentence, " +
+            std::to_string(n.unreadable) + " unreadable fields)";
+  }
+  if (n.gaps > 0) text += "; " + std::to_string(n.gaps) + (n.gaps == 1 ? " gap" : " gaps");
+  return text;
+}
+
+Drive DriveFromNmea(std::string name, std::string_view text, nmea::Counts* counts,
+                    NmeaLines* lines) {
   Drive drive;
   drive.name = std::move(name);
+  NmeaLines account;
   nmea::Reader reader;
   std::optional<double> last_time;
   std::int64_t at = 0;
@@ -149,8 +198,16 @@ Drive DriveFromNmea(std::string name, std::string_view text, nmea::Counts* count
     const std::string_view line = text.substr(from, end - from);
     from = end + 1;
     if (line.empty() || line.front() == '#') continue;
+    ++account.lines;
+    const std::size_t bad_before = reader.counts().bad;
     const auto fix = reader.feed(line);
+    if (reader.counts().bad != bad_before) {
+      if (!LooksLikeSentence(line)) ++account.not_a_sentence;
+      else if (!nmea::CheckedBody(line)) ++account.bad_checksum;
+      else ++account.unreadable;
+    }
     if (!fix) continue;
+    if (!fix->valid) ++account.no_fix;
     const std::optional<double> time = RmcSeconds(line);
     if (!drive.fixes.empty()) {
       std::int64_t step = kDefaultFixStepMs;
@@ -165,8 +222,15 @@ Drive DriveFromNmea(std::string name, std::string_view text, nmea::Counts* count
     last_time = time;
     drive.fixes.push_back({at, *fix});
   }
-  if (counts) *counts = reader.counts();
+  account.counts = reader.counts();
+  if (counts) *counts = account.counts;
   drive.spans = NoFixSpans(drive.fixes);
+  const std::vector<DriveSpan> gaps = GapSpans(drive.fixes);
+  account.gaps = gaps.size();
+  drive.spans.insert(drive.spans.end(), gaps.begin(), gaps.end());
+  std::sort(drive.spans.begin(), drive.spans.end(),
+            [](const DriveSpan& a, const DriveSpan& b) { return a.from_ms < b.from_ms; });
+  if (lines) *lines = account;
   return drive;
 }
 

@@ -72,13 +72,30 @@ std::vector<std::string> BuiltInDriveNames();
 // A built-in drive by name; nullopt for an unknown name.
 std::optional<Drive> BuiltInDrive(std::string_view name);
 
+// What became of a recording's lines (empty lines and "#" comments not counted).
+struct NmeaLines {
+  std::size_t lines = 0;
+  nmea::Counts counts;         // RMC (each a fix), GGA, other kinds ignored, bad
+  std::size_t no_fix = 0;      // RMC sentences whose fix is not valid
+  // The bad lines, dropped: a sentence whose checksum is wrong, a line that is no
+  // sentence at all, and a sentence whose RMC or GGA fields do not read.
+  std::size_t bad_checksum = 0, not_a_sentence = 0, unreadable = 0;
+  std::size_t gaps = 0;        // silences between fixes shaded as "no fix"
+};
+
+// "156 lines: 17 RMC (4 without a fix), 22 GGA, 110 other sentences ignored;
+// 7 dropped (2 bad checksum, 5 not a sentence, 0 unreadable fields); 1 gap".
+std::string Describe(const NmeaLines& lines);
+
 // The drive of an NMEA recording: each RMC sentence is one fix, at the time between
 // its UTC time and the one before (across midnight too); a sentence without a time
 // that reads, with the same time, or more than an hour after the one before comes one
 // second later. Lines end in CR LF, LF or CR; empty lines and lines starting with "#"
-// are skipped. `counts` receives the reader's counts. No commands; a "no fix" span for
-// every run of invalid fixes.
-Drive DriveFromNmea(std::string name, std::string_view text, nmea::Counts* counts = nullptr);
+// are skipped. `counts` receives the reader's counts, `lines` the whole account. No
+// commands; a "no fix" span for every run of invalid fixes and for every gap: a
+// silence between two fixes of more than 5 s and 5 times the recording's usual step.
+Drive DriveFromNmea(std::string name, std::string_view text, nmea::Counts* counts = nullptr,
+                    NmeaLines* lines = nullptr);
 
 // True when at least one fix is valid.
 bool HasValidFix(const Drive& drive);

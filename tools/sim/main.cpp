@@ -1,7 +1,11 @@
 // kestavo-sim: Kestavo in a console front end on the simulated desktop.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,9 +16,11 @@
 #include <vector>
 
 #include "core/log.h"
+#include "kml/camera_hold.h"
 #include "kml/zoom_table.h"
 #include "sim/drive.h"
 #include "sim/profile.h"
+#include "sim/progress.h"
 #include "sim/replay.h"
 #include "sim/script.h"
 #include "sim/session.h"
@@ -59,14 +65,21 @@ Commands:
     --nmea FILE     an NMEA 0183 recording (RMC and GGA), at its own pace
     --zooms FILE    use FILE as Zooms.ini
     --speedup N     pace at N times real time (default: as fast as it goes)
+    --zoom-hold S   zoom hold of S seconds (Kestavo.ini [Camera] ZoomHold): a
+                    new range only once the speed has held for S; the picture
+                    shows the table's range beside the range held
+    --heading-hold V
+                    heading hold below V km/h (mph with --mph), Kestavo.ini
+                    [Camera] HeadingHold: the heading stays at a standstill
     --progress      a progress bar with a status line on standard error
   nmea --drive NAME [--every N]
                   print a built-in drive as an NMEA 0183 recording (GGA and RMC
                   a fix, from 08:00:00 UTC), every Nth fix (default 1)
 
 Options:
-  --folder DIR    the working folder (made if missing; files in it are kept and
-                  overwritten). Default: a new folder kestavo-sim-XXXXXX under
+  --folder DIR    the working folder, made if missing. One that holds the drive
+                  C: of an earlier run (DIR/C) is refused: its old files would
+                  change this run. Default: a new folder kestavo-sim-XXXXXX under
                   $TMPDIR (or /tmp), kept and named at the end
   --data DIR      where the shipped files (Net.kml.ini, GPS.kml.ini, Mode.kml.ini,
                   Zooms.ini, RoadZooms.ini) are; default: $KESTAVO_DATA, else
@@ -77,11 +90,16 @@ Options:
 
 Script language (one statement a line; blanks around a line are ignored):
   # comment                 and empty lines: nothing
-  wait MS                   let MS milliseconds of virtual time pass (timers tick)
+  wait MS                   let MS milliseconds of virtual time pass (timers tick),
+                            at most 86400000 (a day); a long one shows its progress
   show                      print the state, the zoom table, labels and lamps
   gps LAT LON KNOTS HDG     a valid fix for the host's GPS object
   gps off                   the fix is lost (valid False, position kept)
   anything else             a skin command, sent to ProcessCommand as written
+A first word one or two letters away from wait, show or gps (GPS, wiat, shwo) is an
+error, unless Kestavo knows it as a command; write "word;" to send such a word as a
+skin command. A command starting with "ge_" that Kestavo does not know is sent all
+the same, with a warning that names the nearest command it knows.
 Each command prints "> command", its result (0 not consumed, 2 consumed, 3 CMD
 replaced), the replaced CMD and what the host did with it, what Google Earth did,
 then the labels (ge_tilt, ge_darkness) and lamps (ge_showgps, ge_running).
@@ -96,10 +114,11 @@ Example:
   ge_close
 (tools/sim/examples/night-drive.txt in the source tree is a longer one.)
 
-Exit codes: 0 done; 1 the run failed (Google Earth not embedded, a folder that
-cannot be made); 2 bad command line or unknown drive; 3 a missing or unreadable
-file; 4 a bad script line (reported as SCRIPT:LINE: message); 5 an NMEA file with
-no valid fix.
+Exit codes: 0 done; 1 the run failed (Google Earth not embedded, a working folder
+that cannot be made or written, or that holds an earlier run); 2 bad command line or
+unknown drive; 3 a missing or unreadable file; 4 a bad script line (reported as
+SCRIPT:LINE: message), also a bad line typed into shell from a pipe; 5 an NMEA file
+with no valid fix.
 )";
 
 struct Args {
@@ -107,6 +126,7 @@ struct Args {
   std::vector<std::string> operands;
   std::optional<fs::path> folder, data, nmea, zooms;
   std::optional<std::string> drive;
+  std::optional<double> zoom_hold, heading_hold;
   double speedup = 0;
   int every = 1;  // nmea: every how many fixes one is written
   bool progress = false;
@@ -119,13 +139,55 @@ int Usage(const std::string& message) {
   return kUsage;
 }
 
-std::optional<std::string> ReadFile(const fs::path& path) {
-  if (!fs::is_regular_file(path)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// The whole file, or nullopt with the system's reason ("No such file or directory").
+std::optional<std::string> ReadFile(const fs::path& path, std::string& reason) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string text;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    reason = std::strerror(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    reason = std::strerror(EISDIR);
+  } else if (!S_ISREG(info.st_mode)) {
+    reason = "not a regular file";
+  } else {
+    char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) reason = std::strerror(errno);
+      if (got <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(fd);
+  if (!reason.empty()) return std::nullopt;
+  return text;
+}
+
+// One line on standard error: "kestavo-sim: cannot read the script X: reason".
+std::optional<std::string> ReadOrSay(const fs::path& path, const char* what) {
+  std::string reason;
+  auto text = ReadFile(path, reason);
+  if (!text)
+    std::cerr << "kestavo-sim: cannot read the " << what << " " << path.string() << ": " << reason
+              << "\n";
+  return text;
+}
+
+// Writes a result file whole; false after one line with the path and the reason.
+bool WriteResult(const fs::path& path, const std::string& text) {
+  errno = 0;
+  std::ofstream out(path, std::ios::binary);
+  if (out) out << text << std::flush;
+  if (out) return true;
+  std::cerr << "kestavo-sim: cannot write " << path.string() << ": "
+            << (errno ? std::strerror(errno) : "write failed") << "\n";
+  return false;
 }
 
 fs::path DataDir(const Args& args) {
@@ -140,24 +202,37 @@ fs::path DataDir(const Args& args) {
   return KESTAVO_SOURCE_DATA_DIR;
 }
 
+// The working folder, or nullopt after one line that says why it cannot serve.
 std::optional<fs::path> MakeFolder(const Args& args) {
+  auto refuse = [](const fs::path& folder, const std::string& why) {
+    std::cerr << "kestavo-sim: cannot use the working folder " << folder.string() << ": " << why
+              << "\n";
+    return std::nullopt;
+  };
+  fs::path folder;
   if (args.folder) {
+    folder = *args.folder;
     std::error_code ec;
-    fs::create_directories(*args.folder, ec);
-    if (ec || !fs::is_directory(*args.folder)) return std::nullopt;
-    return fs::absolute(*args.folder);
+    fs::create_directories(folder, ec);
+    if (ec) return refuse(folder, ec.message());
+    if (!fs::is_directory(folder, ec)) return refuse(folder, std::strerror(ENOTDIR));
+    // The simulated drive C: of an earlier run: its GPS.kml, log and Places file
+    // would be this run's starting point.
+    const bool earlier_run = fs::exists(folder / "C", ec);
+    if (ec) return refuse(folder, ec.message());
+    if (earlier_run)
+      return refuse(folder, "it holds the drive C: of an earlier run (" +
+                                (folder / "C").string() + "), whose files would change this run; "
+                                "remove that folder or name a new one");
+    folder = fs::absolute(folder);
+  } else {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kestavo-sim-XXXXXX";
+    if (!mkdtemp(pattern.data())) return refuse(pattern, std::strerror(errno));
+    folder = pattern;
   }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kestavo-sim-XXXXXX";
-  if (!mkdtemp(pattern.data())) return std::nullopt;
-  return fs::path(pattern);
-}
-
-std::string Clock(std::int64_t ms) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(ms / 60000),
-                static_cast<long long>(ms / 1000 % 60));
-  return text;
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return refuse(folder, std::strerror(errno));
+  return folder;
 }
 
 void PrintWhere(Session& session) {
@@ -165,20 +240,49 @@ void PrintWhere(Session& session) {
             << "log        " << session.HostPath(kLogPath).string() << "\n";
 }
 
+// Shows a long wait's progress on standard error: redrawn in place on a terminal,
+// else a line a tenth.
+class WaitReporter {
+ public:
+  WaitReporter() : live_(isatty(2) != 0) {}
+  WaitProgress callback() {
+    return [this](std::int64_t done, std::int64_t total) { Report(done, total); };
+  }
+
+ private:
+  void Report(std::int64_t done, std::int64_t total) {
+    if (live_) {
+      std::cerr << "\r\033[K" << WaitLine(done, total, TerminalColumns(2))
+                << (done == total ? "\n" : "") << std::flush;
+      return;
+    }
+    const std::int64_t tenth = total > 0 ? done * 10 / total : 10;
+    if (tenth == last_tenth_ && done != total) return;
+    last_tenth_ = done == total ? -1 : tenth;
+    std::cerr << WaitLine(done, total, 1000) << "\n";
+  }
+  bool live_;
+  std::int64_t last_tenth_ = -1;
+};
+
 int RunScriptFile(Session& session, const Script& script) {
   session.Start();
   nmea::Fix last;
-  for (const auto& [line, statement] : script.statements) RunStatement(session, statement, last);
+  WaitReporter waits;
+  for (const auto& [line, statement] : script.statements)
+    RunStatement(session, statement, last, waits.callback());
   session.Release();
   return kOk;
 }
 
+// Typed statements. Fed from a pipe, the exit code is 4 when a line was bad.
 int Shell(Session& session) {
   const bool prompt = isatty(0);
   session.Start();
   nmea::Fix last;
+  WaitReporter waits;
   std::string line;
-  int number = 0;
+  int number = 0, bad = 0;
   for (;;) {
     if (prompt) std::cout << "kestavo> " << std::flush;
     if (!std::getline(std::cin, line)) break;
@@ -190,38 +294,46 @@ int Shell(Session& session) {
     }
     auto parsed = ParseLine(line);
     if (auto* error = std::get_if<ParseError>(&parsed)) {
-      std::cout << "line " << number << ": " << error->message << "\n";
+      std::cout << std::flush;
+      std::cerr << "line " << number << ": " << error->message << "\n";
+      ++bad;
       continue;
     }
-    RunStatement(session, std::get<Statement>(parsed), last);
+    const Statement& statement = std::get<Statement>(parsed);
+    if (const auto* command = std::get_if<CommandStatement>(&statement);
+        command && !command->warning.empty()) {
+      std::cout << std::flush;
+      std::cerr << "line " << number << ": " << command->warning << "\n";
+    }
+    RunStatement(session, statement, last, waits.callback());
   }
   session.Release();
+  if (!prompt && bad > 0) {
+    std::cout << std::flush;
+    std::cerr << "kestavo-sim: " << bad << (bad == 1 ? " line" : " lines")
+              << " of standard input failed\n";
+    return kBadScript;
+  }
   return kOk;
 }
 
 class ProgressBar {
  public:
   ProgressBar(bool live, std::string unit) : live_(live), unit_(std::move(unit)) {}
+  // On a terminal the bar is redrawn in place, fitted to the width it has now; into
+  // a file or pipe a line goes out a tenth of the way, uncut.
   void Step(const ReplayStep& step) {
+    const int columns = live_ ? TerminalColumns(2) : 1000;
     for (const std::string& c : step.commands) {
       if (live_) std::cerr << "\r\033[K";
-      std::cerr << "  " << Clock(step.sample.at_ms) << "  " << c << "\n";
+      std::cerr << FitLine("  " + ClockText(step.sample.at_ms) + "  " + c, columns) << "\n";
     }
     const std::size_t done = step.index + 1;
     const int tenth = static_cast<int>(done * 10 / step.total);
     if (!live_ && tenth == last_tenth_ && done != step.total) return;
     last_tenth_ = tenth;
-    const auto& s = step.sample;
-    constexpr int kBar = 24;
-    const int filled = static_cast<int>(done * kBar / step.total);
-    char status[160];
-    std::snprintf(status, sizeof status,
-                  "%s %9.5f%c %10.5f%c %4.0f %s  range %5d m  darkness %3d%s",
-                  Clock(s.at_ms).c_str(), std::fabs(s.lat), s.lat < 0 ? 'S' : 'N',
-                  std::fabs(s.lon), s.lon < 0 ? 'W' : 'E', s.speed, unit_.c_str(), s.range, s.darkness,
-                  s.valid ? "" : "  (no fix)");
-    std::cerr << (live_ ? "\r\033[K[" : "[") << std::string(static_cast<std::size_t>(filled), '#')
-              << std::string(static_cast<std::size_t>(kBar - filled), '.') << "] " << status
+    std::cerr << (live_ ? "\r\033[K" : "")
+              << ProgressLine(step.sample, done, step.total, unit_, columns)
               << (live_ ? "" : "\n") << std::flush;
   }
   void End() {
@@ -236,6 +348,7 @@ class ProgressBar {
 
 int ReplayCommand(const Args& args, const fs::path& folder, const fs::path& data) {
   Drive drive;
+  std::string nmea_account;  // what became of the recording's lines
   if (args.drive) {
     auto built_in = BuiltInDrive(*args.drive);
     if (!built_in) {
@@ -247,26 +360,20 @@ int ReplayCommand(const Args& args, const fs::path& folder, const fs::path& data
     }
     drive = std::move(*built_in);
   } else {
-    const auto text = ReadFile(*args.nmea);
-    if (!text) {
-      std::cerr << "kestavo-sim: cannot read the NMEA file " << args.nmea->string() << "\n";
-      return kMissingFile;
-    }
-    nmea::Counts counts;
-    drive = DriveFromNmea(args.nmea->filename().string(), *text, &counts);
+    const auto text = ReadOrSay(*args.nmea, "NMEA file");
+    if (!text) return kMissingFile;
+    NmeaLines lines;
+    drive = DriveFromNmea(args.nmea->filename().string(), *text, nullptr, &lines);
     if (!HasValidFix(drive)) {
       std::cerr << "kestavo-sim: no valid fix in " << args.nmea->string() << " ("
-                << counts.rmc << " RMC, " << counts.gga << " GGA, " << counts.other
-                << " other, " << counts.bad << " bad sentences)\n";
+                << Describe(lines) << ")\n";
       return kNoValidFix;
     }
+    nmea_account = "nmea           " + Describe(lines) + "\n";
   }
   const fs::path zooms = args.zooms ? *args.zooms : data / "Zooms.ini";
-  const auto zoom_text = ReadFile(zooms);
-  if (!zoom_text) {
-    std::cerr << "kestavo-sim: cannot read the zoom file " << zooms.string() << "\n";
-    return kMissingFile;
-  }
+  const auto zoom_text = ReadOrSay(zooms, "zoom file");
+  if (!zoom_text) return kMissingFile;
 
   std::ostringstream transcript;
   SessionOptions session_options;
@@ -274,6 +381,8 @@ int ReplayCommand(const Args& args, const fs::path& folder, const fs::path& data
   session_options.data_dir = data;
   session_options.zooms = args.zooms;
   session_options.metric = !args.mph;
+  session_options.zoom_hold = args.zoom_hold;
+  session_options.heading_hold = args.heading_hold;
   Session session(session_options, transcript);
   ProgressBar bar(isatty(2) != 0, args.mph ? "mph" : "km/h");
   ReplayOptions options{.speedup = args.speedup, .on_step = {}};
@@ -289,13 +398,15 @@ int ReplayCommand(const Args& args, const fs::path& folder, const fs::path& data
   if (args.progress) bar.End();
 
   const Summary summary = Summarize(profile, session.files().written());
-  const std::string summary_text = "drive          " + drive.name + "\n" + FormatSummary(summary);
+  const std::string summary_text =
+      "drive          " + drive.name + "\n" + nmea_account + FormatSummary(summary);
   const fs::path svg = folder / "zoom-profile.svg";
-  std::ofstream(svg, std::ios::binary) << ZoomProfileSvg(profile, ParseZoomTable(*zoom_text),
-                                                         drive.spans, drive.name);
-  std::ofstream(folder / "summary.txt", std::ios::binary) << summary_text;
-  std::ofstream(folder / "session.txt", std::ios::binary) << transcript.str();
   std::cout << summary_text;
+  if (!WriteResult(svg, ZoomProfileSvg(profile, ParseZoomTable(*zoom_text), drive.spans,
+                                        drive.name)) ||
+      !WriteResult(folder / "summary.txt", summary_text) ||
+      !WriteResult(folder / "session.txt", transcript.str()))
+    return kFailed;
   PrintWhere(session);
   std::cout << "picture    " << svg.string() << "\n"
             << "session    " << (folder / "session.txt").string() << "\n";
@@ -336,7 +447,8 @@ std::optional<Args> Parse(int argc, char** argv, int& error) {
     } else if (a == "--mph") {
       args.mph = true;
     } else if (a == "--folder" || a == "--data" || a == "--nmea" || a == "--zooms" ||
-               a == "--drive" || a == "--speedup" || a == "--every") {
+               a == "--drive" || a == "--speedup" || a == "--every" || a == "--zoom-hold" ||
+               a == "--heading-hold") {
       if (!(v = value(i, a.c_str()))) return std::nullopt;
       if (a == "--folder") args.folder = *v;
       if (a == "--data") args.data = *v;
@@ -351,6 +463,19 @@ std::optional<Args> Parse(int argc, char** argv, int& error) {
           return std::nullopt;
         }
         args.every = static_cast<int>(every);
+      }
+      if (a == "--zoom-hold" || a == "--heading-hold") {
+        const bool zoom = a == "--zoom-hold";
+        char* end = nullptr;
+        const double number = std::strtod(v->c_str(), &end);
+        if (v->empty() || *end != '\0' ||
+            !(zoom ? kml::ValidZoomHold(number) : kml::ValidHeadingHold(number))) {
+          error = Usage(a +
+                        (zoom ? " needs seconds from 0 to 3600" : " needs a speed from 0 to 1000") +
+                        ", not '" + *v + "'");
+          return std::nullopt;
+        }
+        (zoom ? args.zoom_hold : args.heading_hold) = number;
       }
       if (a == "--speedup") {
         char* end = nullptr;
@@ -392,40 +517,36 @@ int Main(int argc, char** argv) {
     return Usage("replay takes one of --drive NAME and --nmea FILE");
   if (args.command != "replay" && (args.drive || args.nmea || args.zooms))
     return Usage("--drive, --nmea and --zooms belong to replay");
+  if (args.command != "replay" && (args.zoom_hold || args.heading_hold))
+    return Usage("--zoom-hold and --heading-hold belong to replay");
 
   const fs::path data = DataDir(args);
   for (const char* name : kShippedFiles) {
-    if (!fs::is_regular_file(data / name)) {
-      std::cerr << "kestavo-sim: missing data file " << (data / name).string()
-                << " (--data DIR or KESTAVO_DATA names the folder)\n";
+    std::string reason;
+    if (!ReadFile(data / name, reason)) {
+      std::cerr << "kestavo-sim: cannot read the data file " << (data / name).string() << ": "
+                << reason << " (--data DIR or KESTAVO_DATA names the folder)\n";
       return kMissingFile;
     }
   }
-  if (args.zooms && !fs::is_regular_file(*args.zooms)) {
-    std::cerr << "kestavo-sim: missing zoom file " << args.zooms->string() << "\n";
-    return kMissingFile;
-  }
+  if (args.zooms && !ReadOrSay(*args.zooms, "zoom file")) return kMissingFile;
 
   std::optional<Script> script;
   if (args.command == "run") {
-    const auto text = ReadFile(args.operands[0]);
-    if (!text) {
-      std::cerr << "kestavo-sim: cannot read the script " << args.operands[0] << "\n";
-      return kMissingFile;
-    }
+    const auto text = ReadOrSay(args.operands[0], "script");
+    if (!text) return kMissingFile;
     auto result = ParseScript(*text);
     if (auto* bad = std::get_if<ParseError>(&result)) {
       std::cerr << args.operands[0] << ":" << bad->line << ": " << bad->message << "\n";
       return kBadScript;
     }
     script = std::get<Script>(std::move(result));
+    for (const ParseError& warning : script->warnings)
+      std::cerr << args.operands[0] << ":" << warning.line << ": " << warning.message << "\n";
   }
 
   const auto folder = MakeFolder(args);
-  if (!folder) {
-    std::cerr << "kestavo-sim: cannot make the working folder\n";
-    return kFailed;
-  }
+  if (!folder) return kFailed;
   if (args.command == "replay") return ReplayCommand(args, *folder, data);
 
   SessionOptions session_options;
@@ -443,6 +564,11 @@ int Main(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     return Main(argc, argv);
+  } catch (const fs::filesystem_error& e) {
+    // One line with the path and the system's reason, as the other errors.
+    std::cerr << "kestavo-sim: cannot write " << e.path1().string() << ": " << e.code().message()
+              << "\n";
+    return kFailed;
   } catch (const std::exception& e) {
     std::cerr << "kestavo-sim: " << e.what() << "\n";
     return kFailed;

@@ -1,7 +1,10 @@
 #include "sim/profile.h"
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
+
+#include "kml/gps_kml.h"
 
 namespace kestavo::simfront {
 
@@ -10,7 +13,18 @@ Summary Summarize(const Profile& profile, const std::map<std::string, std::int64
   s.files_written = files;
   std::int32_t previous = 0;
   std::int64_t total_ms = 0;
+  const double to_kmh = profile.unit == "mph" ? kml::kKmhPerKnot / kml::kMphPerKnot : 1.0;
+  const ProfileSample* last_written = nullptr;
   for (const ProfileSample& sample : profile.samples) {
+    if (sample.range != 0) {
+      if (last_written && sample.speed * to_kmh < kStandingKmh)
+        s.standing_turn += std::fabs(std::remainder(sample.heading - last_written->heading, 360.0));
+      last_written = &sample;
+      if (sample.valid) {
+        s.driving_ms += sample.duration_ms;
+        if (sample.range != sample.table_range) s.off_table_ms += sample.duration_ms;
+      }
+    }
     ++s.fixes;
     total_ms += sample.duration_ms;
     if (sample.valid) ++s.valid_fixes;
@@ -21,6 +35,10 @@ Summary Summarize(const Profile& profile, const std::map<std::string, std::int64
   }
   s.minutes = static_cast<double>(total_ms) / 60000.0;
   s.changes_per_minute = s.minutes > 0 ? static_cast<double>(s.range_changes) / s.minutes : 0;
+  s.off_table_share = s.driving_ms > 0 ? static_cast<double>(s.off_table_ms) /
+                                             static_cast<double>(s.driving_ms)
+                                       : 0;
+  s.held = profile.held;
   return s;
 }
 
@@ -44,6 +62,16 @@ std::string FormatSummary(const Summary& s) {
     std::snprintf(line, sizeof line, "  %6d m  %4lld:%02lld  %5.1f %%\n", range,
                   static_cast<long long>(ms / 60000), static_cast<long long>(ms / 1000 % 60),
                   total > 0 ? 100.0 * static_cast<double>(ms) / static_cast<double>(total) : 0.0);
+    out << line;
+  }
+  if (s.held) {
+    std::snprintf(line, sizeof line,
+                  "held           %.1f %% of the driving time at another range than the "
+                  "table's\n",
+                  100.0 * s.off_table_share);
+    out << line;
+    std::snprintf(line, sizeof line, "standing turn  %.1f degrees written below %.0f km/h\n",
+                  s.standing_turn, kStandingKmh);
     out << line;
   }
   return out.str();

@@ -14,6 +14,8 @@ struct ProfileSample {
   double speed = 0;         // of the fix, in the front end's unit (Profile::unit)
   bool valid = false;       // of the fix
   std::int32_t range = 0;   // in the GPS file after the fix's interval; 0 before any
+  std::int32_t table_range = 0;  // the zoom table's range for the fix's speed
+  double heading = 0;       // in the GPS file after the fix's interval
   int darkness = 0;
   double lat = 0, lon = 0;
 };
@@ -21,7 +23,11 @@ struct ProfileSample {
 struct Profile {
   std::vector<ProfileSample> samples;
   std::string unit = "km/h";  // of the speeds and the zoom table's thresholds: or "mph"
+  bool held = false;          // a camera hold was on: the summary and picture show its price
 };
+
+// Below this speed (km/h) the car counts as standing for the heading figures.
+inline constexpr double kStandingKmh = 5;
 
 struct Summary {
   std::int64_t fixes = 0;
@@ -31,6 +37,15 @@ struct Summary {
   double changes_per_minute = 0;
   std::map<std::int32_t, std::int64_t> ms_at_range;  // written ranges only (not 0)
   std::map<std::string, std::int64_t> files_written;  // by file name, lower case
+  // The price and the gain of a camera hold. Driving time: valid fixes with a range
+  // written. Off-table: of it, the time at another range than the table's for the
+  // speed. Standing turn: the heading change written, in degrees (the short way
+  // round), from each fix to the next one below kStandingKmh.
+  std::int64_t driving_ms = 0;
+  std::int64_t off_table_ms = 0;
+  double off_table_share = 0;  // off_table_ms / driving_ms, 0 without driving
+  double standing_turn = 0;
+  bool held = false;           // Profile::held: FormatSummary shows these figures
 };
 
 // The figures of a profile. A sample whose range is 0 (no GPS file yet) counts as a

@@ -23,6 +23,8 @@ Profile Replay(Session& session, const Drive& drive, const ReplayOptions& option
   Profile profile;
   const bool metric = session.state().MetricUnits != kFalse;
   profile.unit = metric ? "km/h" : "mph";
+  profile.held = session.state().Camera.ZoomHoldSeconds > 0 ||
+                 session.state().Camera.HeadingHoldSpeed > 0;
   const auto real_start = std::chrono::steady_clock::now();
   std::size_t next_command = 0;
   for (std::size_t i = 0; i < drive.fixes.size(); ++i) {
@@ -44,6 +46,8 @@ Profile Replay(Session& session, const Drive& drive, const ReplayOptions& option
                    .speed = f.fix.speed * (metric ? kml::kKmhPerKnot : kml::kMphPerKnot),
                    .valid = f.fix.valid,
                    .range = session.WrittenRange().value_or(0),
+                   .table_range = kml::ZoomRangeForSpeed(session.state(), f.fix.speed),
+                   .heading = session.WrittenHeading().value_or(0),
                    .darkness = session.state().Darkness,
                    .lat = f.fix.Lat,
                    .lon = f.fix.Lon};

@@ -1,8 +1,11 @@
 #include "sim/script.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
+#include "extension/dispatcher.h"
 #include "sim/session.h"
 
 namespace kestavo::simfront {
@@ -38,7 +41,63 @@ std::optional<T> Read(std::string_view word) {
 
 ParseError Error(std::string message) { return ParseError{0, std::move(message)}; }
 
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+constexpr std::string_view kStatementWords[] = {"wait", "show", "gps"};
+
+// The statement that `word` looks like a misspelling of: two edits at most, one for
+// a three-letter word (so that short front-end words are not taken for one).
+std::optional<std::string_view> LooksLikeStatement(std::string_view word) {
+  const std::string lower = Lower(word);
+  if (FindCommand(lower)) return std::nullopt;
+  for (std::string_view statement : kStatementWords) {
+    const std::size_t limit = std::min<std::size_t>(2, statement.size() - 2);
+    if (EditDistance(lower, statement) <= limit) return statement;
+  }
+  return std::nullopt;
+}
+
+// A warning for a skin command whose word starts with "ge_" and that the extension
+// does not know, naming the nearest word of its table.
+std::string UnknownCommandWarning(std::string_view command) {
+  const std::string word = Lower(command.substr(0, command.find(';')));
+  if (!word.starts_with("ge_") || FindCommand(word)) return {};
+  std::string_view nearest;
+  std::size_t best = std::string_view::npos;
+  for (const CommandEntry& entry : CommandTable()) {
+    const std::size_t d = EditDistance(word, entry.word);
+    if (d < best) {
+      best = d;
+      nearest = entry.word;
+    }
+  }
+  return "warning: unknown command '" + std::string(command.substr(0, command.find(';'))) +
+         "', sent as written; did you mean '" + std::string(nearest) + "'?";
+}
+
 }  // namespace
+
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  // Optimal string alignment over three rows of the table.
+  std::vector<std::size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        row[j] = std::min(row[j], before[j - 2] + 1);
+    }
+    before.swap(last);
+    last.swap(row);
+  }
+  return last[b.size()];
+}
 
 std::variant<Statement, ParseError> ParseLine(std::string_view raw) {
   const std::string_view line = Trim(raw);
@@ -50,7 +109,9 @@ std::variant<Statement, ParseError> ParseLine(std::string_view raw) {
     if (word == "wait") {
       if (words.size() != 2) return Error("wait takes one number of milliseconds: wait 500");
       const auto ms = Read<std::int64_t>(words[1]);
-      if (!ms || *ms < 0) return Error("wait: not a number of milliseconds: " + std::string(words[1]));
+      if (!ms || *ms < 0 || *ms > kLongestWaitMs)
+        return Error("wait: not a number of milliseconds from 0 to " +
+                     std::to_string(kLongestWaitMs) + " (a day): " + std::string(words[1]));
       return Statement{WaitStatement{*ms}};
     }
     if (word == "show") {
@@ -74,8 +135,11 @@ std::variant<Statement, ParseError> ParseLine(std::string_view raw) {
                     .Hdg = v[3], .Sats = 8};
       return Statement{GpsStatement{fix, false}};
     }
+    if (const auto statement = LooksLikeStatement(word))
+      return Error("unknown statement '" + std::string(word) + "'; did you mean '" +
+                   std::string(*statement) + "'?");
   }
-  return Statement{CommandStatement{std::string(line)}};
+  return Statement{CommandStatement{std::string(line), UnknownCommandWarning(line)}};
 }
 
 std::variant<Script, ParseError> ParseScript(std::string_view text) {
@@ -93,18 +157,39 @@ std::variant<Script, ParseError> ParseScript(std::string_view text) {
       error->line = number;
       return *error;
     }
-    script.statements.emplace_back(number, std::get<Statement>(parsed));
+    const Statement& statement = std::get<Statement>(parsed);
+    if (const auto* command = std::get_if<CommandStatement>(&statement);
+        command && !command->warning.empty())
+      script.warnings.push_back({number, command->warning});
+    script.statements.emplace_back(number, statement);
   }
   return script;
 }
 
-void RunStatement(Session& session, const Statement& statement, nmea::Fix& last_fix) {
+namespace {
+
+void Wait(Session& session, std::int64_t milliseconds, const WaitProgress& progress) {
+  constexpr std::int64_t kPieceMs = 60 * 1000;
+  constexpr std::int64_t kLongWaitMs = 10 * kPieceMs;
+  if (milliseconds == 0) session.Wait(0);
+  for (std::int64_t done = 0; done < milliseconds;) {
+    const std::int64_t piece = std::min(kPieceMs, milliseconds - done);
+    session.Wait(piece);
+    done += piece;
+    if (progress && milliseconds > kLongWaitMs) progress(done, milliseconds);
+  }
+}
+
+}  // namespace
+
+void RunStatement(Session& session, const Statement& statement, nmea::Fix& last_fix,
+                  const WaitProgress& progress) {
   std::visit(
       [&](const auto& s) {
         using T = std::decay_t<decltype(s)>;
         if constexpr (std::is_same_v<T, WaitStatement>) {
           session.out() << "~ wait " << s.milliseconds << " ms\n";
-          session.Wait(s.milliseconds);
+          Wait(session, s.milliseconds, progress);
         } else if constexpr (std::is_same_v<T, ShowStatement>) {
           session.out() << session.Show();
         } else if constexpr (std::is_same_v<T, GpsStatement>) {

@@ -2,16 +2,21 @@
 //
 //   # a comment                  a line whose first non-blank character is "#"
 //                                (and an empty line) does nothing
-//   wait MS                      lets MS milliseconds of virtual time pass (0 or more)
+//   wait MS                      lets MS milliseconds of virtual time pass (0 to a day)
 //   show                         prints the state, the labels and the lamps
 //   gps LAT LON KNOTS HEADING    gives the GPS object a valid fix (degrees, knots)
 //   gps off                      the fix is lost (valid False, the position kept)
 //   anything else                a skin command, sent as written (ge_start;45;120,
 //                                ge_flyto;Paris, main, ...)
-// Blanks around a line are ignored. Words of statements are lower case.
+// Blanks around a line are ignored. Words of statements are lower case; a first word
+// that is one or two edits from a statement's (in any letter case, a swap of two
+// neighbours counting as one edit) is an error, unless the extension knows it as a
+// command. A skin command whose first field starts with "ge_" but that the extension
+// does not know is sent all the same, with a warning that names the nearest command.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,10 +28,16 @@
 namespace kestavo::simfront {
 
 struct NoOp {};
+// The longest wait: a day of virtual time.
+inline constexpr std::int64_t kLongestWaitMs = 24LL * 60 * 60 * 1000;
+
 struct WaitStatement { std::int64_t milliseconds = 0; };
 struct ShowStatement {};
 struct GpsStatement { nmea::Fix fix; bool off = false; };
-struct CommandStatement { std::string command; };
+struct CommandStatement {
+  std::string command;
+  std::string warning;  // empty, or why the extension will not know the command
+};
 
 using Statement = std::variant<NoOp, WaitStatement, ShowStatement, GpsStatement, CommandStatement>;
 
@@ -40,15 +51,25 @@ std::variant<Statement, ParseError> ParseLine(std::string_view line);
 
 struct Script {
   std::vector<std::pair<int, Statement>> statements;  // with their line numbers
+  std::vector<ParseError> warnings;                    // of commands that are sent anyway
 };
+
+// Edits between two words: insertions, deletions, substitutions, and swaps of two
+// neighbouring characters, each counting one.
+std::size_t EditDistance(std::string_view a, std::string_view b);
 
 // A whole script (lines end in LF or CR LF); the first bad line's error.
 std::variant<Script, ParseError> ParseScript(std::string_view text);
 
 class Session;
 
+// Told how far a wait of more than ten virtual minutes has come (virtual milliseconds
+// done of all), after each virtual minute and at its end.
+using WaitProgress = std::function<void(std::int64_t done_ms, std::int64_t total_ms)>;
+
 // Carries out one statement; the last fix given stays in `last_fix` so that "gps
 // off" keeps its position.
-void RunStatement(Session& session, const Statement& statement, nmea::Fix& last_fix);
+void RunStatement(Session& session, const Statement& statement, nmea::Fix& last_fix,
+                  const WaitProgress& progress = {});
 
 }  // namespace kestavo::simfront

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
+#include <locale>
 #include <sstream>
 #include <stdexcept>
 
@@ -92,6 +94,14 @@ Session::Session(SessionOptions options, std::ostream& out)
     if (!std::filesystem::is_regular_file(from))
       throw std::runtime_error("missing file: " + from.string());
     files.put(std::string(kExtensionFolder) + "\\" + name, ReadWhole(from));
+  }
+  if (options.zoom_hold || options.heading_hold) {
+    std::ostringstream ini;
+    ini.imbue(std::locale::classic());
+    ini << "[Camera]\r\n";
+    if (options.zoom_hold) ini << "ZoomHold=" << *options.zoom_hold << "\r\n";
+    if (options.heading_hold) ini << "HeadingHold=" << *options.heading_hold << "\r\n";
+    files.put(std::string(kExtensionFolder) + "\\Kestavo.ini", ini.str());
   }
   desktop_.registry().set_string(kHkeyCurrentUser, "Software\\Google\\GECommonSettings",
                                  "KMLPath", kEarthKmlFolder);
@@ -259,6 +269,18 @@ std::optional<std::int32_t> Session::WrittenRange() {
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+std::optional<double> Session::WrittenHeading() {
+  const auto text = desktop_.files().contents(std::string(kExtensionFolder) + "\\GPS.kml");
+  if (!text) return std::nullopt;
+  const auto open = text->find("<heading>");
+  if (open == std::string::npos) return std::nullopt;
+  char* end = nullptr;
+  const std::string rest = text->substr(open + 9, 32);
+  const double heading = std::strtod(rest.c_str(), &end);
+  if (end == rest.c_str()) return std::nullopt;
+  return heading;
 }
 
 std::filesystem::path Session::HostPath(const std::string& windows_path) {

@@ -67,6 +67,9 @@ struct SessionOptions {
   bool metric = true;
   // Keep the call log (tests); long runs switch it off.
   bool record_calls = false;
+  // The camera hold: written into Kestavo.ini ([Camera] ZoomHold, HeadingHold) when
+  // either is set.
+  std::optional<double> zoom_hold, heading_hold;
 };
 
 // The outcome of one command as the front end saw it.
@@ -106,6 +109,8 @@ class Session {
 
   // The range in the GPS file as written last; nullopt when there is none.
   std::optional<std::int32_t> WrittenRange();
+  // The heading in the GPS file as written last; nullopt when there is none.
+  std::optional<double> WrittenHeading();
 
   std::ostream& out() { return out_; }
   sim::Desktop& desktop() { return desktop_; }

@@ -10,7 +10,7 @@ namespace {
 
 constexpr double kWidth = 1000, kHeight = 600;
 constexpr double kLeft = 70, kRight = 150;               // margins, the right one for labels
-constexpr double kSpeedTop = 50, kSpeedBottom = 300;     // upper panel
+constexpr double kSpeedTop = 64, kSpeedBottom = 300;     // upper panel; span labels above it
 constexpr double kRangeTop = 340, kRangeBottom = 540;    // lower panel
 
 std::string Num(double v) {
@@ -36,6 +36,29 @@ double NiceStep(double span, int count) {
 }
 
 }  // namespace
+
+TimeAxis ChooseTimeAxis(double span_ms) {
+  struct Unit {
+    const char* name;
+    double ms;
+    double up_to;  // spans up to this many units use the unit
+    std::vector<double> steps;
+  };
+  static const Unit kUnits[] = {
+      {"seconds", 1000, 180, {1, 2, 5, 10, 15, 20, 30}},
+      {"minutes", 60000, 300, {1, 2, 5, 10, 15, 20, 30, 60}},
+      {"hours", 3600000, 1e300, {1, 2, 3, 6, 12, 24, 48, 96, 168}},
+  };
+  constexpr double kMostTicks = 12;
+  for (const Unit& unit : kUnits) {
+    const double span = span_ms / unit.ms;
+    if (span > unit.up_to) continue;
+    for (double step : unit.steps)
+      if (span / step <= kMostTicks) return {unit.name, unit.ms, step};
+    return {unit.name, unit.ms, unit.steps.back()};
+  }
+  return {"hours", 3600000, 168};
+}
 
 std::string XmlEscape(const std::string& text) {
   std::string out;
@@ -89,7 +112,7 @@ std::string ZoomProfileSvg(const Profile& profile, const std::vector<ZoomRow>& t
       << "<text x=\"" << kLeft << "\" y=\"24\" font-size=\"16\" font-weight=\"bold\">"
       << XmlEscape("Speed and chosen range: " + title) << "</text>\n";
 
-  // Shaded spans across both panels.
+  // Shaded spans across both panels, labelled above the upper one where no line runs.
   for (const DriveSpan& span : spans) {
     const bool night = span.what == "night";
     svg << "<rect x=\"" << Num(x(static_cast<double>(span.from_ms))) << "\" y=\"" << kSpeedTop
@@ -98,7 +121,7 @@ std::string ZoomProfileSvg(const Profile& profile, const std::vector<ZoomRow>& t
         << (night ? "#1a237e" : "#9e9e9e") << "\" fill-opacity=\"" << (night ? "0.12" : "0.35")
         << "\"><title>" << XmlEscape(span.what) << "</title></rect>\n";
     svg << "<text x=\"" << Num(x(static_cast<double>(span.from_ms)) + 2) << "\" y=\""
-        << kSpeedTop + (night ? 24 : 12) << "\" fill=\"#444\" font-size=\"10\">" << XmlEscape(span.what)
+        << kSpeedTop - (night ? 4 : 16) << "\" fill=\"#444\" font-size=\"10\">" << XmlEscape(span.what)
         << "</text>\n";
   }
 
@@ -106,17 +129,16 @@ std::string ZoomProfileSvg(const Profile& profile, const std::vector<ZoomRow>& t
   for (auto [top, bottom] : {std::pair{kSpeedTop, kSpeedBottom}, std::pair{kRangeTop, kRangeBottom}})
     svg << "<rect x=\"" << kLeft << "\" y=\"" << top << "\" width=\"" << plot_w << "\" height=\""
         << bottom - top << "\" fill=\"none\" stroke=\"#333\"/>\n";
-  const double minutes = end_ms / 60000.0;
-  const double minute_step = NiceStep(minutes, 10);
-  for (double m = 0; m <= minutes + 1e-9; m += minute_step) {
-    const double px = x(m * 60000.0);
+  const TimeAxis axis = ChooseTimeAxis(end_ms);
+  for (double t = 0; t * axis.unit_ms <= end_ms + 1e-6; t += axis.step) {
+    const double px = x(t * axis.unit_ms);
     svg << "<line x1=\"" << Num(px) << "\" y1=\"" << kRangeBottom << "\" x2=\"" << Num(px)
         << "\" y2=\"" << kRangeBottom + 5 << "\" stroke=\"#333\"/>"
         << "<text x=\"" << Num(px) << "\" y=\"" << kRangeBottom + 18
-        << "\" text-anchor=\"middle\">" << Label(m) << "</text>\n";
+        << "\" text-anchor=\"middle\">" << Label(t) << "</text>\n";
   }
   svg << "<text x=\"" << kLeft + plot_w / 2 << "\" y=\"" << kRangeBottom + 36
-      << "\" text-anchor=\"middle\">time (minutes)</text>\n";
+      << "\" text-anchor=\"middle\">time (" << axis.unit << ")</text>\n";
   const double speed_step = NiceStep(max_speed, 6);
   for (double v = 0; v <= max_speed; v += speed_step)
     svg << "<text x=\"" << kLeft - 6 << "\" y=\"" << Num(ys(v) + 4) << "\" text-anchor=\"end\">"
@@ -148,19 +170,30 @@ std::string ZoomProfileSvg(const Profile& profile, const std::vector<ZoomRow>& t
   svg << "<text x=\"" << kLeft + plot_w + 6 << "\" y=\"" << Num(ys(0) + 4) << "\" fill=\"#2e7d32\">"
       << "below: " << (table.empty() ? 0 : table[0][1]) << " m</text>\n";
 
-  // Speed: a polyline, broken where there is no fix. Range: steps.
+  // Speed: a polyline, broken where there is no fix: at a fix that is not valid, and
+  // across a span without fix between two valid ones (a silence of the receiver).
+  // Range: steps.
+  auto no_fix_between = [&](std::int64_t from, std::int64_t to) {
+    for (const DriveSpan& span : spans)
+      if (span.what == "no fix" && span.from_ms < to && span.to_ms > from) return true;
+    return false;
+  };
   svg << "<g fill=\"none\" stroke=\"#1565c0\" stroke-width=\"1.5\">\n";
   std::string points;
   auto flush = [&] {
     if (!points.empty()) svg << "<polyline points=\"" << points << "\"/>\n";
     points.clear();
   };
+  const ProfileSample* last_valid = nullptr;
   for (const ProfileSample& s : samples) {
     if (!s.valid) {
       flush();
+      last_valid = nullptr;
       continue;
     }
+    if (last_valid && no_fix_between(last_valid->at_ms, s.at_ms)) flush();
     points += Num(x(static_cast<double>(s.at_ms))) + "," + Num(ys(s.speed)) + " ";
+    last_valid = &s;
   }
   flush();
   svg << "</g>\n<g fill=\"none\" stroke=\"#c62828\" stroke-width=\"1.5\">\n";
@@ -175,6 +208,23 @@ std::string ZoomProfileSvg(const Profile& profile, const std::vector<ZoomRow>& t
   }
   flush();
   svg << "</g>\n";
+  // With a camera hold, the table's range for the speed beside the range held.
+  if (profile.held) {
+    svg << "<g fill=\"none\" stroke=\"#ef6c00\" stroke-width=\"1\" stroke-dasharray=\"3 2\">\n";
+    for (const ProfileSample& s : samples) {
+      if (s.range == 0 || !s.valid) {
+        flush();
+        continue;
+      }
+      const double from = x(static_cast<double>(s.at_ms));
+      const double to = x(static_cast<double>(s.at_ms + s.duration_ms));
+      points += Num(from) + "," + Num(yr(s.table_range)) + " " + Num(to) + "," +
+                Num(yr(s.table_range)) + " ";
+    }
+    flush();
+    svg << "</g>\n<text x=\"" << kLeft + plot_w + 6 << "\" y=\"" << kRangeTop + 26
+        << "\" fill=\"#ef6c00\">table's range</text>\n";
+  }
   svg << "<text x=\"" << kLeft + plot_w + 6 << "\" y=\"" << kRangeTop + 12
       << "\" fill=\"#c62828\">range in GPS.kml</text>\n"
       << "<text x=\"" << kLeft + plot_w + 6 << "\" y=\"" << kSpeedTop - 6

@@ -18,6 +18,16 @@ namespace kestavo::simfront {
 std::string ZoomProfileSvg(const Profile& profile, const std::vector<ZoomRow>& table,
                            const std::vector<DriveSpan>& spans, const std::string& title);
 
+// The time axis's ticks: every `step` `unit`s (`unit_ms` each). Seconds up to three
+// minutes, minutes up to five hours, hours beyond; at most 12 steps, each a whole
+// number of the unit, so that no two labels read the same.
+struct TimeAxis {
+  const char* unit;
+  double unit_ms;
+  double step;
+};
+TimeAxis ChooseTimeAxis(double span_ms);
+
 // Text made safe for XML character data and attribute values.
 std::string XmlEscape(const std::string& text);
 

@@ -2,10 +2,11 @@
 # The built-in drive through the real Kestavo.dll under Wine, with the stand-in front
 # end and the stand-in Google Earth, in a prefix and a virtual X server of its own:
 #   demo.sh <arch x86|x64> <host.exe> <earth.exe> <Kestavo.dll> <kestavo-sim> <source dir> <output dir>
-# The same session as the simulated demo: ge_start, embedding, a tilt, a GPS toggle,
-# main and back, night mode and back, ge_close and the release, while the front end's
-# GPS object replays the drive. Leaves the transcript, the stand-in's journal,
-# Kestavo's KML files and log, and a screenshot in the output folder.
+# A session of its own, shorter than the simulated demo's and timed by the front end's
+# script: ge_start;45;120, embedding, ge_settilt;60, a GPS toggle, main and ge_embed,
+# night mode and back, ge_close and the release, while the front end's GPS object
+# replays the drive. Leaves the transcript, the stand-in's journal, Kestavo's KML
+# files and log, and a screenshot of the front end's window in the output folder.
 set -uo pipefail
 
 arch="$1" host_exe="$2" earth_exe="$3" dll="$4" sim="$5" src="$6" out="$7"
@@ -74,7 +75,8 @@ echo "== driving town-and-country through Kestavo.dll ($arch)"
   --transcript "$(winpath "$transcript")" --nmea "$(winpath "$out/drive.nmea")" \
   --gps-interval 100 --snapshot-marker "$(winpath "$marker")" &
 host_pid=$!
-standins_screenshot_on "$marker" "$out/screenshot-$arch.png" "$host_pid"
+# The front end's window only, not the whole virtual screen around it.
+standins_screenshot_on "$marker" "$out/screenshot-$arch.png" "$host_pid" Drivolan
 wait "$host_pid"
 rc=$?
 cp "$KESTAVO_WINEPREFIX/drive_c/kestavo.txt" "$out/kestavo.txt" 2>/dev/null

@@ -19,7 +19,8 @@ standins_prepare() {
   # Google Earth's stand-in, as the KML handler, under its own program name.
   mkdir -p "$out/GoogleEarth"
   cp "$earth_exe" "$out/GoogleEarth/googleearth.exe"
-  "$run" "$out/GoogleEarth/googleearth.exe" --register || return 1
+  # It prints the command it registered; the caller's output is not the place for it.
+  "$run" "$out/GoogleEarth/googleearth.exe" --register >"$out/register.txt" || return 1
   # Google Earth's Places folder.
   mkdir -p "$out/kml"
   printf '<?xml version="1.0" encoding="UTF-8"?>\r\n<kml xmlns="http://www.opengis.net/kml/2.2">\r\n<Document>\r\n<name>My Places</name>\r\n<open>1</open>\r\n</Document>\r\n</kml>\r\n' \
@@ -36,13 +37,16 @@ standins_register_kestavo() {
   "$run" "$regsvr32" /s "$(winpath "$out/Kestavo/${dll##*/}")"
 }
 
-# standins_screenshot_on <marker> <png> <pid>: takes the picture when the front end
-# asks for it (it writes the marker file), as long as the front end runs.
+# standins_screenshot_on <marker> <png> <pid> [window title]: takes the picture when
+# the front end asks for it (it writes the marker file), as long as the front end
+# runs: of the top-level window with that title when one is given and found, else of
+# the whole screen.
 standins_screenshot_on() {
-  local marker="$1" png="$2" pid="$3"
+  local marker="$1" png="$2" pid="$3" title="${4:-}"
   for _ in $(seq 1 3000); do
     if [[ -e $marker ]]; then
-      import -window root "$png" 2>/dev/null || xwd -root -silent | convert xwd:- "$png"
+      { [[ -n $title ]] && import -window "$title" "$png" 2>/dev/null; } ||
+        import -window root "$png" 2>/dev/null || xwd -root -silent | convert xwd:- "$png"
       rm -f "$marker"
       return 0
     fi

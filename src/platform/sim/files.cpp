@@ -65,13 +65,34 @@ WindowsPath Parse(std::string path, const std::string& current_folder) {
   return out;
 }
 
+// A Windows name (ANSI bytes) as a name on the host disk, and back. POSIX names are
+// bytes already; a Windows host would read them as its own code page or as UTF-8,
+// so there each byte becomes the character of the same number.
+#ifdef _WIN32
+fs::path HostName(const std::string& name) {
+  std::wstring wide;
+  for (const char c : name) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+  return fs::path(wide);
+}
+std::string NameOf(const fs::path& host) {
+  std::string name;
+  for (const wchar_t c : host.filename().wstring()) {
+    name += c < 0x100 ? static_cast<char>(c) : '?';
+  }
+  return name;
+}
+#else
+fs::path HostName(const std::string& name) { return fs::path(name); }
+std::string NameOf(const fs::path& host) { return host.filename().string(); }
+#endif
+
 // The entry of `folder` named `name` regardless of case: the exact name if it is
 // there, else the first of the others in sorted order.
 std::optional<std::string> FindEntry(const fs::path& folder, const std::string& name) {
   std::error_code ec;
   std::vector<std::string> matches;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
+    const std::string entry = NameOf(it->path());
     if (entry == name) return entry;
     if (EqualsNoCase(entry, name)) matches.push_back(entry);
   }
@@ -111,15 +132,17 @@ SimFiles::Resolved SimFiles::resolve(const std::string& path) const {
   }
   for (std::size_t i = 0; i + 1 < parsed.names.size(); ++i) {
     const auto entry = FindEntry(out.host, parsed.names[i]);
-    if (!entry || !fs::is_directory(out.host / *entry, ec)) throw Failure(kErrPathNotFound);
-    out.host /= *entry;
+    if (!entry || !fs::is_directory(out.host / HostName(*entry), ec)) {
+      throw Failure(kErrPathNotFound);
+    }
+    out.host /= HostName(*entry);
   }
   if (const auto entry = FindEntry(out.host, parsed.names.back())) {
-    out.host /= *entry;
+    out.host /= HostName(*entry);
     out.exists = true;
     out.folder = fs::is_directory(out.host, ec);
   } else {
-    out.host /= parsed.names.back();
+    out.host /= HostName(parsed.names.back());
   }
   return out;
 }
@@ -181,6 +204,10 @@ auto SimFiles::recorded(Call call, Body body) {
 // ---- The recorded interface ----
 
 std::string SimFiles::extension_folder() {
+  if (extension_folder_unusable_) {
+    log_.add({Area::kFiles, "ExtensionFolder", 0, {}, "Failure 76"});
+    throw Failure(kErrPathNotFound);
+  }
   log_.add({Area::kFiles, "ExtensionFolder", 0, {}, Quote(extension_folder_)});
   return extension_folder_;
 }
@@ -214,7 +241,7 @@ void SimFiles::replace(const std::string& path, const std::string& bytes) {
              const Resolved file = resolve(path);
              check_writable(file, false);
              const fs::path temp = file.host.parent_path() /
-                                   temp_name(file.host.filename().string());
+                                   HostName(temp_name(NameOf(file.host)));
              std::error_code ec;
              if (!WriteWhole(temp, bytes, std::ios::trunc)) {
                fs::remove(temp, ec);
@@ -299,7 +326,7 @@ void SimFiles::make_folder(const std::string& path) {
   fs::create_directories(host);
   for (const std::string& name : parsed.names) {
     const auto entry = FindEntry(host, name);
-    host /= entry ? *entry : name;
+    host /= HostName(entry ? *entry : name);
     fs::create_directories(host);
   }
 }
@@ -356,7 +383,7 @@ std::vector<std::string> SimFiles::names(const std::string& folder) const {
   if (!dir.folder) return out;
   std::error_code ec;
   for (fs::directory_iterator it(dir.host, ec), end; !ec && it != end; it.increment(ec)) {
-    out.push_back(it->path().filename().string());
+    out.push_back(NameOf(it->path()));
   }
   std::sort(out.begin(), out.end());
   return out;

@@ -56,6 +56,9 @@ class SimFiles final : public Files {
   const std::filesystem::path& root() const { return root_; }
   // Sets the extension folder (without a trailing backslash) and creates it.
   void set_extension_folder(const std::string& folder);
+  // A folder whose name has no ANSI form and no short name: extension_folder()
+  // raises 76 (path not found), as on Windows.
+  void set_extension_folder_unusable(bool unusable = true) { extension_folder_unusable_ = unusable; }
   void set_current_folder(const std::string& folder);
   // The file on the disk that a path stands for (existing names in their case).
   std::filesystem::path host_path(const std::string& path) const;
@@ -114,6 +117,7 @@ class SimFiles final : public Files {
   Faults& faults_;
   std::filesystem::path root_;
   std::string extension_folder_ = kDefaultExtensionFolder;
+  bool extension_folder_unusable_ = false;
   std::string current_folder_ = "C:\\";
   std::map<std::string, Attributes> attributes_;  // by host path
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/locale.h"
 #include "platform/sim/call_log.h"
@@ -19,6 +20,10 @@ class SimLocale final : public Locale {
   // infinities and NaN give "1.#INF", "-1.#INF" and "1.#QNAN" as the Windows runtime
   // prints them.
   std::string number_text(double value) override;
+  // Code page 1252, the ANSI code page of the Western systems that the front end runs
+  // on; its five unassigned bytes become U+FFFD. Not recorded: it asks nothing of the
+  // desktop.
+  std::u16string utf16_from_ansi(std::string_view ansi) override;
 
   // "." at first; "," for a locale with a decimal comma.
   void set_decimal_separator(std::string separator) { separator_ = std::move(separator); }

@@ -1,5 +1,6 @@
 // Files over kernel32's CreateFile family. Every system error becomes a Failure
 // through FailureNumberOf; handles are closed on every path.
+#include <optional>
 #include <vector>
 
 #include "platform/failure.h"
@@ -21,6 +22,56 @@ UniqueHandle Open(const std::string& path, DWORD access, DWORD share, DWORD disp
   return file;
 }
 
+// `wide` in the ANSI code page when the code page holds every one of its characters;
+// nullopt when a character would be replaced or mapped to a look-alike.
+std::optional<std::string> ExactAnsi(const std::wstring& wide) {
+  if (wide.empty() || wide.size() > 0x7FFFFFFF / 4) return std::nullopt;
+  const int length = static_cast<int>(wide.size());
+  const bool utf8 = ::GetACP() == CP_UTF8;  // holds every character; takes no flags
+  BOOL lossy = FALSE;
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL* lossy_out = utf8 ? nullptr : &lossy;
+  const int size =
+      ::WideCharToMultiByte(CP_ACP, flags, wide.data(), length, nullptr, 0, nullptr, lossy_out);
+  if (size <= 0 || lossy) return std::nullopt;
+  std::string out(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_ACP, flags, wide.data(), length, out.data(), size, nullptr, lossy_out);
+  if (lossy) return std::nullopt;
+  return out;
+}
+
+// The folder of this module as the ANSI file calls reach it: its long name when the
+// ANSI code page holds it, else its short (8.3) name, which is ASCII where the file
+// system makes one. "" when neither works (a best-fit name would name another
+// folder, or none).
+std::string ModuleFolder() {
+  std::wstring module(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD got = ::GetModuleFileNameW(ThisModule(), module.data(),
+                                           static_cast<DWORD>(module.size()));
+    if (got == 0) return "";
+    if (got < module.size()) {
+      module.resize(got);
+      break;
+    }
+    module.resize(module.size() * 2);
+  }
+  const std::wstring::size_type cut = module.find_last_of(L'\\');
+  std::wstring folder = module;
+  if (cut != std::wstring::npos) {
+    // "C:\Kestavo.dll" lies in "C:\", which keeps its backslash.
+    folder = (cut == 2 && module[1] == L':') ? module.substr(0, 3) : module.substr(0, cut);
+  }
+  if (std::optional<std::string> ansi = ExactAnsi(folder)) return *ansi;
+  const DWORD size = ::GetShortPathNameW(folder.c_str(), nullptr, 0);
+  if (size == 0) return "";
+  std::wstring short_name(size, L'\0');
+  const DWORD got = ::GetShortPathNameW(folder.c_str(), short_name.data(), size);
+  if (got == 0 || got >= size) return "";
+  short_name.resize(got);
+  return ExactAnsi(short_name).value_or("");
+}
+
 void WriteAll(HANDLE file, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -35,13 +86,11 @@ void WriteAll(HANDLE file, const std::string& bytes) {
 
 class Win32Files final : public Files {
  public:
+  // The module's folder does not move while it is loaded: it is looked up once.
   std::string extension_folder() override {
-    const std::string module = ModuleFileName(ThisModule());
-    const std::string::size_type cut = module.find_last_of('\\');
-    if (cut == std::string::npos) return module;
-    // "C:\Kestavo.dll" lies in "C:\", which keeps its backslash.
-    if (cut == 2 && module[1] == ':') return module.substr(0, 3);
-    return module.substr(0, cut);
+    if (!folder_) folder_ = ModuleFolder();
+    if (folder_->empty()) throw Failure(kErrPathNotFound);
+    return *folder_;
   }
 
   void append(const std::string& path, const std::string& bytes) override {
@@ -112,6 +161,9 @@ class Win32Files final : public Files {
     return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
                           FILE_ATTRIBUTE_SYSTEM)) == 0;
   }
+
+ private:
+  std::optional<std::string> folder_;
 };
 
 }  // namespace

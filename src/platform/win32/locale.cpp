@@ -6,6 +6,9 @@
 
 #include <oleauto.h>
 
+#include <climits>
+#include <string_view>
+
 namespace kestavo::win32 {
 
 namespace {
@@ -41,6 +44,18 @@ class Win32Locale final : public Locale {
       throw Failure(kErrOutOfMemory);
     }
     return Ansi(text.get());
+  }
+
+  std::u16string utf16_from_ansi(std::string_view ansi) override {
+    if (ansi.empty()) return {};
+    if (ansi.size() > INT_MAX / 2) throw Failure(kErrOutOfMemory);
+    const int bytes = static_cast<int>(ansi.size());
+    const int wide = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), bytes, nullptr, 0);
+    if (wide <= 0) throw Failure(kErrInvalidCall);
+    std::u16string out(static_cast<std::size_t>(wide), u'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), bytes, reinterpret_cast<wchar_t*>(out.data()),
+                          wide);
+    return out;
   }
 };
 

@@ -30,6 +30,11 @@ class FakeLocale : public Locale {
     }
     return text;
   }
+  std::u16string utf16_from_ansi(std::string_view ansi) override {
+    std::u16string out;
+    for (const char c : ansi) out += static_cast<unsigned char>(c);
+    return out;
+  }
 
  private:
   std::string separator_;

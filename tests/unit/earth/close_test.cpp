@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "earth/clipboard_text.h"
 #include "earth/window_calls.h"
 #include "earth_fixture.h"
 
@@ -190,6 +191,27 @@ TEST_F(CloseTest, LostMessagesOrALostControlDownLeaveControlUp) {
     EXPECT_EQ(d.log().lines({"keybd_event"}), (Lines{kControlDown, kControlUp})) << row.name;
     EXPECT_EQ(d.log().count("PostMessageA"), 1u) << row.name << ": the close goes on";
   }
+}
+
+TEST_F(CloseTest, AClipboardHeldByAnotherProgramIsNeitherCutIntoNorRestored) {
+  sim::ScriptedEarth& ge = StartEmbedded();
+  const std::vector<std::string> places = ge.places();
+  sim::SimClipboard& clipboard = desktop.clipboard();
+  clipboard.put_text("user's text");
+  clipboard.hold_open_elsewhere(true);
+  // It lets go while Google Earth handles End.
+  desktop.windows().set_handler(ge.places_viewport(), [&](Hwnd w, const sim::Message& m) {
+    if (m.message == kWmKeyDown && m.wparam == kVkEnd) clipboard.hold_open_elsewhere(false);
+    return ge.on_message(w, m);
+  });
+  state.ClipboardSaved = kTrue;  // left from an earlier action
+  CloseGoogleEarth(ctx);
+  EXPECT_EQ(desktop.log().count("keybd_event"), 0u) << "no Ctrl+X";
+  EXPECT_EQ(ge.places(), places);
+  EXPECT_EQ(state.ClipboardSaved, kFalse) << "the close's end puts nothing back";
+  EXPECT_EQ(clipboard.text(), "user's text");
+  EXPECT_EQ(LogLines(), Lines{kLogClipboardBusy});
+  EXPECT_EQ(desktop.log().count("PostMessageA"), 1u) << "the close goes on";
 }
 
 TEST_F(CloseTest, ClosingAGoogleEarthThatHasGoneOrClosingTwiceIsHarmless) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "earth/clipboard_text.h"
 #include "earth_fixture.h"
 
 namespace kestavo::earth {
@@ -215,6 +216,44 @@ TEST_F(UiActionsTest, GpsLinkOffCutsTheLastEntryWithoutWritingTheClipboardFirst)
   places.pop_back();
   EXPECT_EQ(ge.places(), places);
   EXPECT_EQ(desktop.clipboard().text(), "user's text") << "the cut entry's text is replaced";
+}
+
+TEST_F(UiActionsTest, GpsLinkLeavesAClipboardItCannotReadAndPlacesAsTheyWere) {
+  // The user copied KML of their own: a paste of it would land in Places.
+  const std::string user = "<Placemark><name>Mine</name></Placemark>";
+  struct Row {
+    const char* name;
+    Flag show;
+    int failing_open;  // 0: another program holds the clipboard at the read
+  };
+  const Row rows[] = {
+      {"cut, clipboard held at the read", kFalse, 0},
+      {"paste, clipboard held at the read", kTrue, 0},
+      {"paste, the link cannot be placed", kTrue, 2},
+  };
+  sim::ScriptedEarth& ge = StartEmbedded();
+  sim::SimClipboard& clipboard = desktop.clipboard();
+  // The other program lets go while Google Earth handles End, before the action would
+  // write its saved text back.
+  desktop.windows().set_handler(ge.places_viewport(), [&](Hwnd w, const sim::Message& m) {
+    if (m.message == kWmKeyDown && m.wparam == kVkEnd) clipboard.hold_open_elsewhere(false);
+    return ge.on_message(w, m);
+  });
+  for (const Row& row : rows) {
+    clipboard.put_text(user);
+    if (row.failing_open == 0) clipboard.hold_open_elsewhere(true);
+    if (row.failing_open != 0) desktop.faults().fail("OpenClipboard", row.failing_open);
+    ForgetCalls();
+    const std::vector<std::string> places = ge.places();
+    state.ShowGps = row.show;
+    PerformEarthAction(ctx, EarthAction::GpsLinkInPlaces);
+    EXPECT_EQ(ge.places(), places) << "row: " << row.name;
+    EXPECT_EQ(clipboard.text(), user) << "row: " << row.name;
+    EXPECT_EQ(desktop.log().count("keybd_event"), 0u) << "row: " << row.name << ": no Ctrl key";
+    EXPECT_EQ(desktop.log().count("SendMessageTimeoutA"), 6u) << "row: " << row.name
+                                                              << ": Home, click, End";
+    EXPECT_EQ(LogLines().back(), kLogClipboardBusy) << "row: " << row.name;
+  }
 }
 
 TEST_F(UiActionsTest, GpsLinkWithoutUserTextLeavesTheEmptyText) {

@@ -1,11 +1,16 @@
 // Fly-to, directions, tours, the GPS display, darkness modes and zoom tables.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "kml/zoom_table.h"
 #include "unit/extension/road_fixture.h"
 
 namespace kestavo {
 namespace {
+
+using Lines = std::vector<std::string>;
+using namespace earth::done;
 
 class NavigationTest : public RoadTest {};
 
@@ -14,12 +19,13 @@ TEST_F(NavigationTest, FlyToTypesThePlaceOrSwitchesTheGpsOn) {
   state.ShowGps = kFalse;
   EXPECT_EQ(Run("ge_flyto;GPS Position"), 2);
   EXPECT_EQ(state.ShowGps, kTrue);
-  EXPECT_EQ(Actions(), 1);  // action 11 only
+  EXPECT_EQ(Actions(), Lines{kGpsLinkPaste});
   EXPECT_EQ(Earth().edit_text(Earth().fly_to_edit()), "");
 
-  desktop.files().put(kLogPath, "");
+  desktop.log().clear();
   EXPECT_EQ(Run("ge_flyto;Paris"), 2);
-  EXPECT_EQ(Actions(), 4);  // fly-to tab, clear, the typing's tab, go
+  EXPECT_EQ(Actions(),
+            (Lines{kFlyToTab, kClearResults, Typed(kFlyToTab, "fly", "PARIS"), kFlyToGo}));
   EXPECT_EQ(Earth().edit_text(Earth().fly_to_edit()), "PARIS");
 
   state.ShowGps = kFalse;
@@ -30,11 +36,12 @@ TEST_F(NavigationTest, FlyToTypesThePlaceOrSwitchesTheGpsOn) {
 TEST_F(NavigationTest, DirectionsWithMissingArgumentsStillRunTheirActions) {
   StartAndEmbed();
   EXPECT_EQ(Run("ge_getdirections"), 2);
-  EXPECT_EQ(Actions(), 3);  // directions tab, clear, go
+  EXPECT_EQ(Actions(), (Lines{kDirectionsTab, kClearResults, kDirectionsGo}));
   EXPECT_EQ(state.RouteShown, kTrue);
-  desktop.files().put(kLogPath, "");
+  desktop.log().clear();
   EXPECT_EQ(Run("ge_getdirections;Munich"), 2);
-  EXPECT_EQ(Actions(), 4);
+  EXPECT_EQ(Actions(), (Lines{kDirectionsTab, kClearResults,
+                              Typed(kDirectionsTab, "from", "MUNICH"), kDirectionsGo}));
   EXPECT_EQ(Earth().edit_text(Earth().dir_from_edit()), "MUNICH");
 }
 
@@ -51,31 +58,62 @@ TEST_F(NavigationTest, GpsSwitchesCallTheActionOnlyOnAChange) {
   StartAndEmbed();
   ASSERT_EQ(state.ShowGps, kTrue);
   Run("ge_gpson");
-  EXPECT_EQ(Actions(), 0);
+  EXPECT_EQ(Actions(), Lines{});
   Run("ge_togglegps");
   Run("ge_togglegps");
   EXPECT_EQ(state.ShowGps, kTrue);
-  EXPECT_EQ(Actions(), 2);
+  EXPECT_EQ(Actions(), (Lines{kGpsLinkCut, kGpsLinkPaste}));
   Run("ge_gpsoff");
   Run("ge_gpsoff");
   EXPECT_EQ(state.ShowGps, kFalse);
-  EXPECT_EQ(Actions(), 3);
+  EXPECT_EQ(Actions(), (Lines{kGpsLinkCut, kGpsLinkPaste, kGpsLinkCut}));
 }
 
-TEST_F(NavigationTest, ToursSwitchTheGpsOffFirstAndPlayLeavesItAlone) {
+TEST_F(NavigationTest, EachCommandRunsItsOwnActionsAndOneFailingIsSkippedAlone) {
   StartAndEmbed();
-  for (const char* tour : {"ge_fulltour", "ge_turntour", "ge_showroute"}) {
-    state.ShowGps = kTrue;
-    desktop.files().put(kLogPath, "");
-    Run(tour);
-    EXPECT_EQ(state.ShowGps, kFalse) << tour;
-    EXPECT_EQ(Actions(), 2) << tour;
+  struct Row {
+    const char* command;
+    Lines actions;  // with none failing
+    Flag gps_after;
+  };
+  const Row rows[] = {
+      {"ge_flyto;Paris",
+       {kFlyToTab, kClearResults, Typed(kFlyToTab, "fly", "PARIS"), kFlyToGo}, kTrue},
+      {"ge_getdirections;Ulm;Bonn",
+       {kDirectionsTab, kClearResults, Typed(kDirectionsTab, "from", "ULM"),
+        Typed(kDirectionsTab, "to", "BONN"), kDirectionsGo},
+       kTrue},
+      // Clear is pressed once with each tab forward.
+      {"ge_clear", {kFlyToTab, kClearResults, kDirectionsTab, kClearResults}, kTrue},
+      // The tours switch the GPS display off first; play and stop leave it alone.
+      {"ge_fulltour", {kGpsLinkCut, kFullTour}, kFalse},
+      {"ge_turntour", {kGpsLinkCut, kTurnTour}, kFalse},
+      {"ge_showroute", {kGpsLinkCut, kShowRoute}, kFalse},
+      {"ge_play", {kPlayTour}, kTrue},
+      {"ge_stop", {kStopTour}, kTrue},
+  };
+  for (const Row& row : rows) {
+    // failing 0: none; k: the k-th action's log line (the command's own "PC: " line
+    // is the first entry).
+    for (std::size_t failing = 0; failing <= row.actions.size(); ++failing) {
+      const std::string name = std::string(row.command) + ", action " +
+                               std::to_string(failing) + " failing";
+      state.ShowGps = kTrue;
+      state.RouteShown = kTrue;
+      desktop.log().clear();
+      desktop.faults().clear();
+      const int failed_before = desktop.faults().failures("AppendFile");
+      if (failing > 0) desktop.faults().fail("AppendFile", static_cast<int>(failing) + 1);
+      EXPECT_EQ(Run(row.command), 2) << name;
+      Lines expected = row.actions;
+      if (failing > 0) expected.erase(expected.begin() + static_cast<long>(failing) - 1);
+      EXPECT_EQ(Actions(), expected) << name;
+      EXPECT_EQ(desktop.faults().failures("AppendFile") - failed_before, failing > 0 ? 1 : 0)
+          << name;
+      EXPECT_EQ(state.ShowGps, row.gps_after) << name;
+    }
   }
-  state.ShowGps = kTrue;
-  Run("ge_play");
-  Run("ge_stop");
-  Run("ge_clear");
-  EXPECT_EQ(state.ShowGps, kTrue);
+  EXPECT_FALSE(desktop.windows().key_down(kVkControl));
 }
 
 TEST_F(NavigationTest, DarknessIsClampedAndRewritesTheModeFile) {
@@ -99,6 +137,16 @@ TEST_F(NavigationTest, DarknessIsClampedAndRewritesTheModeFile) {
     EXPECT_EQ(state.Darkness, row.after) << row.command;
     EXPECT_TRUE(Has(File("Mode.kml"), row.overlay)) << row.command;
   }
+}
+
+TEST_F(NavigationTest, AFaultNoStepExpectsEndsTheCommandButNeverReachesTheHost) {
+  extension.Class_Initialize();
+  // A stand-in for memory running out or a fault of our own where no step expects
+  // one: the GPS object's latitude, read while the mode file is written.
+  gps->getter("Lat", []() -> Value { throw std::logic_error("unforeseen"); });
+  EXPECT_EQ(Run("ge_setdarkness;10"), 2);
+  EXPECT_EQ(state.Darkness, 10);
+  EXPECT_EQ(state.EarthSends.open, 0) << "the command's sending scope is closed";
 }
 
 TEST_F(NavigationTest, RoadDayAndNightRememberTheNightDarkness) {
@@ -132,7 +180,9 @@ TEST_F(NavigationTest, LoadZoomsTakesOnlyABareFileName) {
   EXPECT_EQ(state.ZoomTable, (std::vector<ZoomRow>{{0, 333}}));
   for (const char* name : {"..\\..\\Other\\Evil.ini", "C:\\Other\\Evil.ini", "C:Evil.ini",
                            "/Other/Evil.ini", "\\", "..", "sub\\Mine.ini", "CON", "con.ini",
-                           "NUL", "Com1.ini", "LPT9", "CONIN$", "Mine.ini.", "Mine.ini "}) {
+                           "NUL", "Com1.ini", "LPT9", "CONIN$", "Mine.ini.", "Mine.ini ",
+                           "COM\xB9", "com\xB2.ini", "COM\xB3", "LPT\xB9.ini", "lpt\xB2",
+                           "LPT\xB3"}) {
     state.ZoomTable = {{1, 2}, {3, 4}};
     desktop.files().put(kLogPath, "");
     Run(std::string("ge_loadzooms;") + name);

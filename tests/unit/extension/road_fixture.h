@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/context.h"
 #include "core/log.h"
@@ -14,6 +15,7 @@
 #include "platform/sim/desktop.h"
 #include "platform/sim/scripted_earth.h"
 #include "platform/sim/testing.h"
+#include "unit/earth/actions_done.h"
 
 namespace kestavo {
 
@@ -81,13 +83,9 @@ class RoadTest : public ::testing::Test {
     desktop.files().put(kLogPath, "");
     desktop.log().clear();
   }
-  // How many UI actions ran since the log was cleared: each writes one "CMD: " entry.
-  int Actions() {
-    const std::string log = Log();
-    int n = 0;
-    for (auto at = log.find("CMD: "); at != std::string::npos; at = log.find("CMD: ", at + 1)) ++n;
-    return n;
-  }
+  // The UI actions done since the call log was cleared, each with what it sent
+  // (earth::done spells them).
+  std::vector<std::string> Actions() { return earth::ActionsDone(desktop.log(), Earth()); }
 
   sim::Desktop desktop;
   sim::EarthInstallation earth{desktop};

@@ -7,6 +7,10 @@
 namespace kestavo {
 namespace {
 
+using Lines = std::vector<std::string>;
+using earth::done::kGpsLinkCut;
+using earth::done::kGpsLinkPaste;
+
 class ScreenCommandsTest : public RoadTest {};
 
 TEST_F(ScreenCommandsTest, StartSetsTiltAndNightDarknessUnclampedOnlyWhileNotRunning) {
@@ -18,6 +22,7 @@ TEST_F(ScreenCommandsTest, StartSetsTiltAndNightDarknessUnclampedOnlyWhileNotRun
       {"ge_start", 45, 100},          {"ge_start;30", 30, 100},
       {"ge_start;120;400", 120, 400}, {"ge_start;abc;xyz", 0, 0},
       {"ge_start;40000;-5", 45, -5},  {"ge_start;;7", 0, 7},
+      {"ge_start;30;99999", 30, 100},
   };
   for (const Row& row : rows) {
     state.Tilt = 45;
@@ -105,20 +110,68 @@ TEST_F(ScreenCommandsTest, EmbedInANewPictureBoxMovesGoogleEarthThere) {
             desktop.windows().screen_rect(other));
 }
 
+TEST_F(ScreenCommandsTest, EachFailingStepOfEmbedIsSkippedAndTheNextRuns) {
+  StartAndEmbed();
+  const Hwnd main = Earth().main_window();
+  const Hwnd other = desktop.windows().create({.class_name = "ThunderRT6PictureBoxDC",
+                                               .parent = host, .rect = {10, 10, 410, 310},
+                                               .visible = true});
+  enum class Failing { kNothing, kGpsLinkAction, kPictureHwnd, kPictureVisible };
+  struct Row {
+    const char* name;
+    Failing failing;
+    Lines actions;
+    Hwnd box_after;  // HostPictureWindow, and the main window's parent
+    bool shown;      // the new box's Visible
+  };
+  const Row rows[] = {
+      {"nothing failing", Failing::kNothing, {kGpsLinkPaste}, other, true},
+      {"action 11 failing", Failing::kGpsLinkAction, {}, other, true},
+      // Without the new box's handle the old one stays, and its rectangle is taken.
+      {"hwnd failing", Failing::kPictureHwnd, {kGpsLinkPaste}, picture, true},
+      {"Visible failing", Failing::kPictureVisible, {kGpsLinkPaste}, other, false},
+  };
+  for (const Row& row : rows) {
+    // Left for another screen while embedded in `picture`; the skin comes back with
+    // a new picture box.
+    desktop.windows().set_parent(main, picture);
+    state.HostPictureWindow = picture;
+    state.HostPictureRect = {};
+    state.ShowGps = kFalse;
+    extension.GpsSuspended = kTrue;
+    const auto box = form->add_picture(5, other);
+    desktop.log().clear();
+    switch (row.failing) {
+      case Failing::kNothing: break;
+      case Failing::kGpsLinkAction: desktop.faults().fail("AppendFile", 2); break;  // after "PC: "
+      case Failing::kPictureHwnd: box->fail_member("hwnd", kErrNoSuchMember); break;
+      case Failing::kPictureVisible: box->fail_member("Visible", kErrNoSuchMember); break;
+    }
+    EXPECT_EQ(Run("ge_embed"), 2) << row.name;
+    EXPECT_EQ(Actions(), row.actions) << row.name;
+    EXPECT_EQ(state.ShowGps, kTrue) << row.name;
+    EXPECT_EQ(extension.GpsSuspended, kFalse) << row.name;
+    EXPECT_EQ(state.HostPictureWindow, row.box_after) << row.name;
+    EXPECT_EQ(desktop.windows().window(main).parent, row.box_after) << row.name;
+    EXPECT_EQ(box->value("Visible"), Value(row.shown)) << row.name;
+    EXPECT_EQ(state.HostPictureRect, desktop.windows().screen_rect(row.box_after)) << row.name;
+  }
+}
+
 TEST_F(ScreenCommandsTest, LeavingSuspendsTheGpsDisplayAndEmbedBringsItBack) {
   StartAndEmbed();
   for (const char* leave : {"exit", "main", "ESC", "cancel", "load;other.skin"}) {
     ASSERT_EQ(state.ShowGps, kTrue) << leave;
-    desktop.files().put(kLogPath, "");
+    desktop.log().clear();
     EXPECT_EQ(Run(leave), 0) << leave;
     EXPECT_EQ(state.ShowGps, kFalse) << leave;
     EXPECT_EQ(extension.GpsSuspended, kTrue) << leave;
-    EXPECT_EQ(Actions(), 1) << leave;
-    desktop.files().put(kLogPath, "");
+    EXPECT_EQ(Actions(), Lines{kGpsLinkCut}) << leave;
+    desktop.log().clear();
     EXPECT_EQ(Run("ge_embed"), 2);
     EXPECT_EQ(state.ShowGps, kTrue) << leave;
     EXPECT_EQ(extension.GpsSuspended, kFalse) << leave;
-    EXPECT_EQ(Actions(), 1) << leave;
+    EXPECT_EQ(Actions(), Lines{kGpsLinkPaste}) << leave;
   }
   EXPECT_FALSE(desktop.windows().key_down(kVkControl));
 }
@@ -129,11 +182,11 @@ TEST_F(ScreenCommandsTest, LoadingOwnSkinOrNothingKeepsTheGpsDisplay) {
     EXPECT_EQ(Run(command), 0) << command;
     EXPECT_EQ(state.ShowGps, kTrue) << command;
   }
-  EXPECT_EQ(Actions(), 0);
+  EXPECT_EQ(Actions(), Lines{});
   state.ShowGps = kFalse;
   EXPECT_EQ(Run("exit"), 0);  // already off: nothing
   EXPECT_EQ(extension.GpsSuspended, kFalse);
-  EXPECT_EQ(Actions(), 0);
+  EXPECT_EQ(Actions(), Lines{});
 }
 
 TEST_F(ScreenCommandsTest, OddOrdersNeitherCrashNorLeaveControlDown) {

@@ -1,4 +1,4 @@
-// docs/skins.md against the code: every command word of the dispatch table, every
+// docs/skins.md against the code: every command word of the dispatch tables, every
 // label and every indicator has its row in the reference, with the command's result,
 // and the reference names nothing that the code does not know.
 #include <gtest/gtest.h>
@@ -82,16 +82,18 @@ TEST_F(SkinsReferenceTest, EveryCommandHasItsRowWithItsResult) {
   const std::vector<Row> rows = NamedRows(Section(doc_, "Commands"));
   std::set<std::string> documented;
   for (const Row& row : rows) documented.insert(row.name);
-  for (const CommandEntry& entry : CommandTable()) {
-    int found = 0;
-    for (const Row& row : rows) {
-      if (row.name != entry.word) continue;
-      ++found;
-      // | `word` | arguments | result | what it does |
-      ASSERT_GE(row.cells.size(), 2u) << entry.word;
-      EXPECT_EQ(row.cells[1], std::to_string(entry.result)) << "result of " << entry.word;
+  for (std::span<const CommandEntry> table : CommandTables()) {
+    for (const CommandEntry& entry : table) {
+      int found = 0;
+      for (const Row& row : rows) {
+        if (row.name != entry.word) continue;
+        ++found;
+        // | `word` | arguments | result | what it does |
+        ASSERT_GE(row.cells.size(), 2u) << entry.word;
+        EXPECT_EQ(row.cells[1], std::to_string(entry.result)) << "result of " << entry.word;
+      }
+      EXPECT_EQ(found, 1) << "rows for command " << entry.word << " under \"## Commands\"";
     }
-    EXPECT_EQ(found, 1) << "rows for command " << entry.word << " under \"## Commands\"";
   }
   for (const std::string& name : documented) {
     EXPECT_NE(FindCommand(name), nullptr) << "docs/skins.md documents a command the code lacks: "

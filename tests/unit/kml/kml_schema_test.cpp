@@ -4,13 +4,17 @@
 //
 // The outputs: "GPS.kml" and "Mode.kml" for every valid fix of the receiver
 // recordings in the shared folder; both for darkness 0, 10 and 255 in both unit
-// systems; both with a decimal comma in the locale; "NET.kml" wrapped in a <kml>
-// root; and a realistic "myplaces.kml" after the view-mode edit.
+// systems; both with a decimal comma in the locale; "NET.kml" as written; and a
+// realistic "myplaces.kml" after the view-mode edit. Then all four again for
+// extension folders beyond ASCII and with markup characters in their names, and for
+// the templates as editors save them (a UTF-8 mark, UTF-16, ANSI bytes under a UTF-8
+// declaration).
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -102,13 +106,18 @@ constexpr char kRealisticMyPlaces[] =
 
 // The extension as the timer form's load leaves it, on a simulated desktop, with the
 // shipped templates and zoom table.
+// `encode` turns each shipped template into the bytes of the file.
 class Scene {
  public:
-  Scene() {
+  explicit Scene(std::string folder = kExtension,
+                 const std::function<std::string(const std::string&)>& encode = nullptr)
+      : folder_(std::move(folder)) {
     desktop_.log().set_recording(false);  // thousands of writes; nothing compares calls
-    desktop_.files().set_extension_folder(kExtension);
+    desktop_.files().set_extension_folder(folder_);
     for (const char* name : kDataFiles) {
-      desktop_.files().put(std::string(kExtension) + "\\" + name, DataFile(name));
+      const std::string text = DataFile(name);
+      const bool templ = std::string_view(name).ends_with(".kml.ini");
+      desktop_.files().put(folder_ + "\\" + name, encode && templ ? encode(text) : text);
     }
     Steps steps;
     ReadTemplates(ctx_, steps);
@@ -125,10 +134,11 @@ class Scene {
   SharedState& state() { return state_; }
   sim::SimGps& gps() { return *gps_; }
   std::string file(const char* name) {
-    return desktop_.files().contents(std::string(kExtension) + "\\" + name).value_or("");
+    return desktop_.files().contents(folder_ + "\\" + name).value_or("");
   }
 
  private:
+  std::string folder_;
   sim::Desktop desktop_;
   std::shared_ptr<sim::SimGps> gps_ = desktop_.automation().install_gps();
   Platform platform_ = desktop_.platform();
@@ -147,6 +157,63 @@ void AddGpsAndMode(Scene& scene, const std::string& name, std::vector<Output>& o
   WriteGpsKml(scene.ctx(), "Mode");
   out.push_back({name + "-GPS.kml", scene.file("GPS.kml")});
   out.push_back({name + "-Mode.kml", scene.file("Mode.kml")});
+}
+
+void AddPlacesAndNet(Scene& scene, const std::string& name, std::vector<Output>& out) {
+  Steps steps;
+  const std::string places = std::string(kKmlFolder) + "\\myplaces.kml";
+  scene.desktop().files().put(places, kRealisticMyPlaces);
+  UpdateMyPlaces(scene.ctx(), steps, kKmlFolder, [] {});
+  WriteNetFile(scene.ctx(), steps);
+  EXPECT_FALSE(steps.failed()) << name << ": " << steps.error_line();
+  const std::string edited = scene.desktop().files().contents(places).value_or("");
+  EXPECT_NE(edited, kRealisticMyPlaces) << name << ": the entry went in";
+  out.push_back({name + "myplaces.kml", edited});
+  out.push_back({name + "NET.kml", scene.file("NET.kml")});
+}
+
+// UTF-16 bytes with the byte-order mark, of ASCII text with its declaration saying so.
+std::string Utf16(const std::string& ascii, bool big_endian) {
+  std::string text = ascii;
+  const std::size_t utf8 = text.find("encoding=\"UTF-8\"");
+  if (utf8 != std::string::npos) text.replace(utf8, 16, "encoding=\"UTF-16\"");
+  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char c : text) out += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+  return out;
+}
+
+// Folders with letters of code page 1252 beyond ASCII, and with "&" and "'", which
+// Windows allows in names; templates in each form an editor may save.
+constexpr std::size_t kFolderAndTemplateCases = 6;
+void AddFolderAndTemplateCases(std::vector<Output>& out) {
+  struct Case {
+    const char* name;
+    const char* folder;
+    std::function<std::string(const std::string&)> encode;
+  };
+  const Case cases[kFolderAndTemplateCases] = {
+      {"juergen", "C:\\Users\\J\xFCrgen Z\xFCrich\\Kestavo", nullptr},
+      {"markup", "C:\\Users\\Tom & Jerry's\\Kestavo", nullptr},
+      {"utf8-mark", "C:\\Users\\J\xFCrgen Z\xFCrich\\Kestavo",
+       [](const std::string& t) { return "\xEF\xBB\xBF" + t; }},
+      {"utf16le", "C:\\Users\\J\xFCrgen Z\xFCrich\\Kestavo",
+       [](const std::string& t) { return Utf16(t, false); }},
+      {"utf16be", "C:\\Kestavo", [](const std::string& t) { return Utf16(t, true); }},
+      // Older Notepad: code page 1252 bytes in a file that declares UTF-8.
+      {"ansi-bytes", "C:\\Users\\J\xFCrgen Z\xFCrich\\Kestavo",
+       [](const std::string& t) {
+         std::string text = t;
+         const std::size_t at = text.find("<name>");
+         if (at != std::string::npos) text.insert(at + 6, "Fahrt \xFC\x80 ");
+         return text;
+       }},
+  };
+  for (const Case& c : cases) {
+    Scene scene(c.folder, c.encode);
+    scene.gps().set_fix(48.1372, 11.5756, 519.0, 27.0, 90.0, 8);
+    AddGpsAndMode(scene, c.name, out);
+    AddPlacesAndNet(scene, std::string(c.name) + "-", out);
+  }
 }
 
 // Every output the checks cover; the recordings' fixes only with the shared folder.
@@ -180,15 +247,8 @@ std::vector<Output> AllOutputs() {
   scene.gps().set_fix(-33.8567844, 151.2152967, 12.5, 27.75, 359.9, 11);
   AddGpsAndMode(scene, "decimal-comma", out);
 
-  Steps steps;
-  const std::string places = std::string(kKmlFolder) + "\\myplaces.kml";
-  scene.desktop().files().put(places, kRealisticMyPlaces);
-  UpdateMyPlaces(scene.ctx(), steps, kKmlFolder, [] {});
-  WriteNetFile(scene.ctx(), steps);
-  EXPECT_FALSE(steps.failed()) << steps.error_line();
-  out.push_back({"myplaces.kml", scene.desktop().files().contents(places).value_or("")});
-  out.push_back({"NET-wrapped.kml", "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n" +
-                                        scene.file("NET.kml") + "</kml>\r\n"});
+  AddPlacesAndNet(scene, "", out);
+  AddFolderAndTemplateCases(out);
   return out;
 }
 
@@ -311,7 +371,8 @@ TEST(ShippedDataTest, ZoomTablesRiseWithPositiveRanges) {
 
 TEST(KmlOutputTest, ValuesWithinRange) {
   const std::vector<Output> outputs = AllOutputs();
-  const std::size_t expected = (HaveSharedFolder() ? 2 * 491 : 0) + 12 + 2 + 2;
+  const std::size_t expected =
+      (HaveSharedFolder() ? 2 * 491 : 0) + 12 + 2 + 2 + 4 * kFolderAndTemplateCases;
   ASSERT_EQ(outputs.size(), expected);
   for (const Output& out : outputs) {
     EXPECT_EQ(RangeProblems(out), "") << out.name << ":\n" << out.text;

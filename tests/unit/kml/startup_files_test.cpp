@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,13 +148,13 @@ TEST_F(StartupFilesTest, EntryAddedOnceByReplacingTheFile) {
   const std::string edited = std::string("<kml>\r\n<Document>\r\n\t<open>1</open>\r") +
                              kViewModeEntry +
                              "\n\t<Placemark><name>Home</name></Placemark>\r\n</Document>\r\n"
-                             "</kml>\r\n";
+                             "</kml>";
   EXPECT_EQ(files().contents(kMyPlaces), edited);
   EXPECT_LINES(
       desktop_.log().lines({"ReadFile", "ReplaceFile", "WriteFile"}),
       (Lines{
           R"(ReadFile("C:\Users\me\AppData\LocalLow\Google\GoogleEarth\myplaces.kml", false) = 98 bytes)",
-          R"(ReplaceFile("C:\Users\me\AppData\LocalLow\Google\GoogleEarth\myplaces.kml", 243 bytes))",
+          R"(ReplaceFile("C:\Users\me\AppData\LocalLow\Google\GoogleEarth\myplaces.kml", 241 bytes))",
       }));
   EXPECT_EQ(log_lines(), Lines{kLoaded});
   EXPECT_FALSE(steps_.failed()) << steps_.error_line();
@@ -337,12 +338,13 @@ TEST_F(StartupFilesTest, NetFileLinksTheGpsFileAndKeepsTheFilledTemplate) {
   WriteNetFile(ctx_, steps_);
   const std::string filled = "<n>GPS</n><href>C:\\Program Files\\Kestavo\\GPS.KML</href>";
   EXPECT_EQ(state_.NetKmlTemplate, filled);
-  EXPECT_EQ(files().contents(std::string(kExtension) + "\\NET.kml"), filled + "\r\n");
+  EXPECT_EQ(files().contents(std::string(kExtension) + "\\NET.kml"),
+            NetDocument(filled) + "\r\n");
   EXPECT_FALSE(steps_.failed());
 
   state_.NetKmlTemplate = "";
   WriteNetFile(ctx_, steps_);
-  EXPECT_EQ(files().contents(std::string(kExtension) + "\\NET.kml"), "\r\n");
+  EXPECT_EQ(files().contents(std::string(kExtension) + "\\NET.kml"), NetDocument("") + "\r\n");
 }
 
 TEST_F(StartupFilesTest, NetFileHeldOpenIsWrittenInPlaceAndALockIsReported) {
@@ -351,7 +353,7 @@ TEST_F(StartupFilesTest, NetFileHeldOpenIsWrittenInPlaceAndALockIsReported) {
   files().hold_open(net);
   state_.NetKmlTemplate = "[TITLE]";
   WriteNetFile(ctx_, steps_);
-  EXPECT_EQ(files().contents(net), "GPS\r\n");
+  EXPECT_EQ(files().contents(net), NetDocument("GPS") + "\r\n");
   EXPECT_FALSE(steps_.failed());
   EXPECT_EQ(files().names(kExtension), Lines{"NET.kml"});
 
@@ -373,8 +375,99 @@ TEST_F(StartupFilesTest, TheEntryLinksTheModeFileAndNetTheGpsFile) {
   EXPECT_NE(places.find("C:\\Program Files\\Kestavo\\Mode.KML"), std::string::npos);
   const std::string net = files().contents(std::string(kExtension) + "\\NET.kml").value();
   EXPECT_EQ(net,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+            "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
             "<NetworkLink><name>KESTAVO - GPS</name><flyToView>1</flyToView>"
-            "<Link><href>C:\\Program Files\\Kestavo\\GPS.KML</href></Link></NetworkLink>\r\n\r\n");
+            "<Link><href>C:\\Program Files\\Kestavo\\GPS.KML</href></Link></NetworkLink>\r\n"
+            "</kml>\r\n");
+  EXPECT_EQ(state_.NetKmlTemplate.find("<kml"), std::string::npos)
+      << "the clipboard and Places get the fragment";
+}
+
+// The user's places in UTF-8, with letters beyond ASCII before and after the point
+// where the entry goes.
+constexpr char kUserPlaces[] =
+    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml>\r\n<Document>\r\n"
+    "\t<name>Z\xC3\xBCrich</name><open>1</open>\r\n"
+    "\t<Placemark><name>\xC5\x81\xC3\xB3" "d\xC5\xBA</name></Placemark>\r\n</Document>\r\n</kml>\r\n";
+
+std::string Utf16Le(std::string_view ascii) {
+  std::string out = "\xFF\xFE";
+  for (const char c : ascii) out += std::string{c, '\0'};
+  return out;
+}
+
+TEST_F(StartupFilesTest, TemplatesAsEditorsSaveThemGoInOnceAndKeepTheUserBytes) {
+  struct Row {
+    const char* name;
+    std::optional<std::string> net_file;  // nullopt: "Net.kml.ini" is missing
+    const char* entry;                    // what goes in; nullptr: nothing does
+  };
+  const std::string ansi_folder = "C:\\Users\\J\xFCrgen & Co\\Kestavo";
+  const char* const entry =
+      "<NetworkLink><name>KESTAVO - VIEWMODE</name><flyToView>0</flyToView>"
+      "<Link><href>C:\\Users\\J&#252;rgen &amp; Co\\Kestavo\\Mode.KML</href></Link>"
+      "</NetworkLink>\r\n";
+  const std::vector<Row> rows = {
+      {"ASCII", kNetTemplate, entry},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF" + std::string(kNetTemplate), entry},
+      {"UTF-16 with a mark", Utf16Le(kNetTemplate), entry},
+      {"ANSI bytes", "<NetworkLink><name>KESTAVO - [TITLE] \xFC</name></NetworkLink>",
+       "<NetworkLink><name>KESTAVO - VIEWMODE &#252;</name></NetworkLink>"},
+      {"UTF-8 without a mark", "<NetworkLink><name>KESTAVO - [TITLE] \xC3\xBC</name></NetworkLink>",
+       "<NetworkLink><name>KESTAVO - VIEWMODE &#252;</name></NetworkLink>"},
+      {"no marker once filled", "<NetworkLink><name>Kestavo [TITLE]</name></NetworkLink>",
+       nullptr},
+      {"empty", "", nullptr},
+      {"missing", std::nullopt, nullptr},
+  };
+  const std::string user = kUserPlaces;
+  const std::size_t cut = user.find("<open>1</open>") + 15;  // after the CR
+  for (const Row& row : rows) {
+    sim::Desktop desktop;
+    desktop.files().set_extension_folder(ansi_folder);
+    desktop.files().put(kMyPlaces, user);
+    if (row.net_file) desktop.files().put(ansi_folder + "\\Net.kml.ini", *row.net_file);
+    Platform platform = desktop.platform();
+    SharedState state;
+    TimerForm form;
+    Context ctx{platform, state, form};
+    for (int start = 0; start < 3; ++start) {
+      Steps steps;
+      ReadTemplates(ctx, steps);
+      UpdateMyPlaces(ctx, steps, kKmlFolder, [] {});
+      EXPECT_FALSE(steps.failed()) << "row: " << row.name << ": " << steps.error_line();
+    }
+    const std::string places = desktop.files().contents(kMyPlaces).value();
+    if (row.entry == nullptr) {
+      EXPECT_EQ(places, user) << "row: " << row.name;
+      EXPECT_EQ(desktop.log().count("ReplaceFile"), 0u) << "row: " << row.name;
+      EXPECT_EQ(desktop.files().contents(kLogPath),
+                std::string(kLogNoMarkerInEntry) + "\r\n" + kLogNoMarkerInEntry + "\r\n" +
+                    kLogNoMarkerInEntry + "\r\n")
+          << "row: " << row.name;
+    } else {
+      EXPECT_EQ(places, user.substr(0, cut) + row.entry + user.substr(cut))
+          << "row: " << row.name << ": the entry once, every other byte kept";
+      EXPECT_EQ(desktop.log().count("ReplaceFile"), 1u) << "row: " << row.name;
+    }
+  }
+}
+
+TEST_F(StartupFilesTest, AFolderWithoutAUsableNameTouchesNoFile) {
+  files().put(kMyPlaces, kPlaces);
+  files().put(std::string(kExtension) + "\\Net.kml.ini", kNetTemplate);
+  files().set_extension_folder_unusable();
+  ReadTemplates(ctx_, steps_);
+  EXPECT_EQ(steps_.error_line(), "err=76 Path not found");
+  EXPECT_EQ(log_lines(), Lines{kLogNoExtensionFolder});
+  state_.NetKmlTemplate = kNetTemplate;  // even with a template at hand
+  Update();
+  WriteNetFile(ctx_, steps_);
+  EXPECT_EQ(files().contents(kMyPlaces), kPlaces);
+  EXPECT_EQ(writes(), 0u);
+  EXPECT_EQ(desktop_.log().count("ReadFile"), 1u) << "myplaces.kml is only read";
+  EXPECT_EQ(log_lines(), (Lines{kLogNoExtensionFolder, kLoaded}));
 }
 
 }  // namespace

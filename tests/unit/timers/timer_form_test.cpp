@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,7 @@ TEST_F(TimerFormTest, LoadLogsEachMilestoneWithACleanErrorLine) {
   desktop.files().put("C:\\Users\\me\\Google Earth\\myplaces.kml",
                       "<kml><Document><open>1</open>\r\n</Document></kml>\r\n");
   for (const char* name : {"Net.kml.ini", "GPS.kml.ini", "Mode.kml.ini"}) {
-    desktop.files().put(Folder() + "\\" + name, "<x>[TITLE]</x>");
+    desktop.files().put(Folder() + "\\" + name, "<x>KESTAVO - [TITLE]</x>");
   }
   state.ClosingEarth = kTrue;
   state.EarthRunning = kTrue;
@@ -170,6 +171,22 @@ TEST(GpsTimerTest, TicksEveryQuarterSecondOnceLoaded) {
   t.desktop.advance(1000);
   EXPECT_EQ(t.desktop.clock().ticks(t.form.TimerGPS) - ticks_before, 4);
   EXPECT_EQ(t.GpsFile(), "<lat>1.5</lat>\r\n");
+}
+
+TEST(GpsTimerTest, AFaultNoStepExpectsEndsTheTickButNotTheTimer) {
+  GpsScene t;
+  LoadTimerForm(t.context);
+  t.state.GpsSource = t.gps;
+  t.state.EarthRunning = kTrue;
+  t.state.GpsKmlTemplate = "<lat>[GPSLAT]</lat>";
+  // A stand-in for memory running out or a fault of our own.
+  t.gps->getter("Lat", []() -> Value { throw std::logic_error("unforeseen"); });
+  EXPECT_NO_THROW(t.desktop.advance(500));
+  EXPECT_EQ(t.GpsFile(), std::nullopt);
+  t.gps->remove("Lat");
+  t.gps->property("Lat", Value(2.5));
+  t.desktop.advance(250);
+  EXPECT_EQ(t.GpsFile(), "<lat>2.5</lat>\r\n");
 }
 
 }  // namespace

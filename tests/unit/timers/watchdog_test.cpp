@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/context.h"
 #include "platform/sim/desktop.h"
+#include "platform/sim/scripted_earth.h"
 #include "platform/sim/testing.h"
 #include "timers/timer_form.h"
+#include "unit/earth/actions_done.h"
 
 namespace kestavo {
 namespace {
@@ -61,10 +64,39 @@ class WatchdogTest : public ::testing::Test {
     state.EarthRunning = kTrue;
   }
 
+  // The scripted Google Earth started through its association, its windows built.
+  sim::ScriptedEarth& StartScriptedEarth() {
+    state.NetKmlTemplate = "<NetworkLink><name>GPS</name></NetworkLink>";
+    desktop.processes().start(
+        "\"" + std::string(sim::kEarthProgramPath) + "\" \"C:\\Kestavo\\Net.kml\"", kSwHide);
+    desktop.advance(sim::kEarthBuildDelayMs);
+    return installation.last();
+  }
+  // ... and embedded by a tick, with the call log cleared.
+  sim::ScriptedEarth& EmbeddedEarth() {
+    sim::ScriptedEarth& ge = StartScriptedEarth();
+    state.HostPictureWindow = picture;
+    Tick();
+    EXPECT_EQ(state.EarthRunning, kTrue) << "embedding for the test's setting failed";
+    desktop.log().clear();
+    return ge;
+  }
+
   void Tick() { TimerGE_Timer(context); }
   std::vector<std::string> WindowCalls() { return desktop.log().lines(sim::Area::kWindows); }
+  // The messages posted to `window` in this tick, by number.
+  std::vector<std::string> PostedTo(Hwnd window) {
+    std::vector<std::string> posted;
+    for (const sim::Call& call : desktop.log().select([&](const sim::Call& c) {
+           return c.kind == "PostMessageA" && c.window == window;
+         })) {
+      posted.push_back(call.args.at(1));
+    }
+    return posted;
+  }
 
   sim::Desktop desktop;
+  sim::EarthInstallation installation{desktop};
   Platform platform = desktop.platform();
   SharedState state;
   TimerForm form;
@@ -178,6 +210,7 @@ TEST_F(WatchdogTest, SizeIsKeptAndOnePixelCausesOneRefresh) {
 TEST_F(WatchdogTest, RenderWindowGoneWhileRunningStartsClosingAndTheEndRestoresTheClipboard) {
   Running();
   state.SavedClipboard = "the user's text";
+  state.ClipboardSaved = kTrue;
   desktop.clipboard().put_text("cut KML");
   windows().destroy(render);
   Tick();
@@ -194,6 +227,17 @@ TEST_F(WatchdogTest, RenderWindowGoneWhileRunningStartsClosingAndTheEndRestoresT
   EXPECT_EQ(CurrentWatchdogState(state), WatchdogState::kSearching);
   EXPECT_EQ(state.EarthRunning, kFalse);
   EXPECT_EQ(desktop.clipboard().text(), "the user's text");
+}
+
+TEST_F(WatchdogTest, TheEndOfAClosePutsBackOnlyTextThatWasRead) {
+  state.ClosingEarth = kTrue;
+  state.SavedClipboard = "";
+  state.ClipboardSaved = kFalse;  // the close could not read the clipboard
+  desktop.clipboard().put_text("the user's text");
+  Tick();
+  EXPECT_EQ(CurrentWatchdogState(state), WatchdogState::kSearching);
+  EXPECT_EQ(desktop.clipboard().text(), "the user's text");
+  EXPECT_EQ(desktop.log().count("OpenClipboard"), 0u);
 }
 
 TEST_F(WatchdogTest, ClosingTickOnlyLooksForQtWindows) {
@@ -224,23 +268,22 @@ TEST_F(WatchdogTest, EarthDialogWithoutButton3IsLeftAlone) {
 }
 
 TEST_F(WatchdogTest, EarthDialogWithButton3IsClosedAndTheGpsLinkRenewed) {
-  Running();
+  sim::ScriptedEarth& ge = EmbeddedEarth();
   state.ShowGps = kTrue;
+  const std::size_t places = ge.places().size();
   // Dialogs come first in the Z order, so the dialog is what FindWindowA finds.
-  const Hwnd dialog = windows().create({.text = "Google Earth", .process = kEarthProcess});
-  windows().create_tree(dialog, "Button3", kEarthProcess);
+  const Hwnd dialog = ge.raise_dialog(sim::EarthDialog::kEarthQuestion);
   Tick();
   desktop.advance(0);
   EXPECT_FALSE(windows().exists(dialog));
   EXPECT_EQ(windows().foreground(), host);
   EXPECT_EQ(state.ShowGps, kTrue);
-  // Action 12, then action 11 twice: each starts with its lookups and its log line.
-  const std::string log = desktop.files().contents("C:\\kestavo.txt").value_or("");
-  std::size_t entries = 0;
-  for (std::size_t at = log.find("CMD: "); at != std::string::npos; at = log.find("CMD: ", at + 1)) {
-    ++entries;
-  }
-  EXPECT_EQ(entries, 3u);
+  // Action 12, then action 11 cutting the link and pasting it back.
+  EXPECT_EQ(earth::ActionsDone(desktop.log(), ge),
+            (std::vector<std::string>{earth::done::kSelectFirstPlace, earth::done::kGpsLinkCut,
+                                      earth::done::kGpsLinkPaste}));
+  EXPECT_EQ(ge.places().size(), places);
+  EXPECT_EQ(ge.places().back(), state.NetKmlTemplate);
   const auto sleeps = desktop.log().lines({"Sleep"});
   EXPECT_LINES(sleeps, (std::vector<std::string>{"Sleep(50)"}));
 }
@@ -265,6 +308,81 @@ TEST_F(WatchdogTest, WarningWithBothButtonsGetsCloseThenTabAndEnterInOneTick) {
                              "0x101(0xd, 0) posted",
                          }));
   EXPECT_LINES(desktop.log().lines({"Sleep"}), (std::vector<std::string>{"Sleep(10)"}));
+}
+
+TEST_F(WatchdogTest, EachUiActionOfTheDialogTickFailsAloneAndTheTickGoesOn) {
+  sim::ScriptedEarth& ge = EmbeddedEarth();
+  using namespace earth::done;
+  const std::vector<std::string> actions = {kSelectFirstPlace, kGpsLinkCut, kGpsLinkPaste};
+  // failing 0: none; k: the log line of the k-th action, the only step here that can
+  // fail.
+  for (std::size_t failing = 0; failing <= actions.size(); ++failing) {
+    const Hwnd question = ge.raise_dialog(sim::EarthDialog::kEarthQuestion);
+    const Hwnd warning = ge.raise_dialog(sim::EarthDialog::kWarningBoth);
+    desktop.log().clear();
+    desktop.faults().clear();
+    if (failing > 0) desktop.faults().fail("AppendFile", static_cast<int>(failing));
+    Tick();
+    std::vector<std::string> expected = actions;
+    if (failing > 0) expected.erase(expected.begin() + static_cast<long>(failing) - 1);
+    const std::string name = "action " + std::to_string(failing) + " failing";
+    EXPECT_EQ(earth::ActionsDone(desktop.log(), ge), expected) << name;
+    EXPECT_EQ(state.ShowGps, kTrue) << name;
+    EXPECT_EQ(windows().foreground(), host) << name;
+    EXPECT_EQ(PostedTo(question), (std::vector<std::string>{"0x10"})) << name;
+    // The step after the actions: the Warning is closed and gets Tab and Enter.
+    EXPECT_EQ(PostedTo(warning),
+              (std::vector<std::string>{"0x10", "0x100", "0x101", "0x100", "0x101"}))
+        << name;
+    EXPECT_EQ(state.EarthRunning, kTrue) << name;
+    EXPECT_FALSE(windows().key_down(kVkControl)) << name;
+    desktop.advance(100);  // the dialogs take what was posted and go
+  }
+}
+
+TEST_F(WatchdogTest, EmbeddingWhoseLogLineFailsCountsAsEmbedded) {
+  const sim::ScriptedEarth& ge = StartScriptedEarth();
+  state.HostPictureWindow = picture;
+  desktop.faults().fail("AppendFile", 1);  // the "EMbed: " line
+  Tick();
+  EXPECT_EQ(desktop.faults().failures("AppendFile"), 1);
+  EXPECT_EQ(windows().window(ge.main_window()).parent, picture);
+  EXPECT_EQ(state.EarthRunning, kTrue);
+  EXPECT_TRUE(windows().is_visible(ge.main_window()));
+}
+
+// The desktop's clock, with a Sleep that throws what no step expects: a stand-in for
+// memory running out or a fault of our own in a step that cannot fail.
+class ThrowingSleep : public Clock {
+ public:
+  explicit ThrowingSleep(Clock& clock) : clock_(clock) {}
+  double seconds_since_midnight() override { return clock_.seconds_since_midnight(); }
+  std::string now_text() override { return clock_.now_text(); }
+  void sleep(std::uint32_t) override { throw std::logic_error("unforeseen"); }
+  void pump_messages() override { clock_.pump_messages(); }
+
+ private:
+  Clock& clock_;
+};
+
+TEST_F(WatchdogTest, AFaultNoStepExpectsEndsTheTickWithoutLeavingIt) {
+  sim::ScriptedEarth& ge = EmbeddedEarth();
+  ge.raise_dialog(sim::EarthDialog::kEarthQuestion);
+  ThrowingSleep clock(platform.clock);
+  Platform broken{platform.windows, platform.registry, platform.clipboard,
+                  platform.processes, platform.files, platform.automation,
+                  clock, platform.timers, platform.locale};
+  Context broken_context{broken, state, form};
+  EXPECT_NO_THROW(TimerGE_Timer(broken_context));
+  // It ended at the Sleep after the dialog's WM_CLOSE, before the actions.
+  EXPECT_EQ(earth::ActionsDone(desktop.log(), ge), std::vector<std::string>{});
+  EXPECT_EQ(state.EarthSends.open, 0) << "the tick's sending scope is closed";
+  // The next tick, with a clock that works, does the whole of it.
+  desktop.log().clear();
+  Tick();
+  EXPECT_EQ(earth::ActionsDone(desktop.log(), ge),
+            (std::vector<std::string>{earth::done::kSelectFirstPlace, earth::done::kGpsLinkCut,
+                                      earth::done::kGpsLinkPaste}));
 }
 
 }  // namespace

@@ -72,7 +72,13 @@ TEST_F(AutomationTest, VariantsWithoutAValueRaiseTypeMismatch) {
   Variant array;
   V_VT(array.get()) = VT_ARRAY | VT_I4;
   V_ARRAY(array.get()) = SafeArrayCreateVector(VT_I4, 0, 2);
-  for (const VARIANT* v : {error.get(), array.get()}) {
+  // By reference to nothing, as a careless host may answer.
+  VARIANT null_text, null_variant;
+  V_VT(&null_text) = VT_BSTR | VT_BYREF;
+  V_BSTRREF(&null_text) = nullptr;
+  V_VT(&null_variant) = VT_VARIANT | VT_BYREF;
+  V_VARIANTREF(&null_variant) = nullptr;
+  for (const VARIANT* v : {error.get(), array.get(), &null_text, &null_variant}) {
     try {
       ValueFromVariant(*v);
       ADD_FAILURE() << "no failure for vt " << V_VT(v);

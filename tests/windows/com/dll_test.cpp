@@ -215,5 +215,47 @@ TEST_F(DllTest, AMovedDllIsNotFoundUntilRegisteredAgain) {
   MoveFileW(moved.c_str(), dll_.c_str());
 }
 
+// Kestavo.ini beside the DLL, read at start through the real file calls.
+TEST_F(DllTest, ReadsKestavoIniBesideTheDll) {
+  const char ini[] = "[Camera]\r\nZoomHold=2.5\r\nHeadingHold=7\r\n";
+  HANDLE file = CreateFileW((folder_ + L"\\Kestavo.ini").c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file, ini, sizeof ini - 1, &written, nullptr));
+  CloseHandle(file);
+  ASSERT_EQ(Regsvr32(Quoted(dll_)), 0u);
+  ComPtr<IDispatch> extension;
+  ASSERT_EQ(CoCreateInstance(kClsidDVExtension, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                             reinterpret_cast<void**>(extension.put())),
+            S_OK);
+  auto ask = [&](const wchar_t* member, std::vector<const wchar_t*> args) {
+    LPOLESTR name = const_cast<LPOLESTR>(member);
+    DISPID id = 0;
+    EXPECT_EQ(extension->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK);
+    std::vector<Bstr> texts;
+    std::vector<VARIANT> slots;
+    for (auto a = args.rbegin(); a != args.rend(); ++a) texts.emplace_back(SysAllocString(*a));
+    for (Bstr& text : texts) {
+      VARIANT v;
+      V_VT(&v) = VT_BSTR | VT_BYREF;
+      V_BSTRREF(&v) = text.ref();
+      slots.push_back(v);
+    }
+    DISPPARAMS params{slots.data(), nullptr, static_cast<UINT>(slots.size()), 0};
+    Variant answer;
+    EXPECT_EQ(extension->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, answer.get(), nullptr,
+                                nullptr),
+              S_OK);
+    return V_VT(answer.get()) == VT_BSTR ? std::wstring(V_BSTR(answer.get())) : L"(not text)";
+  };
+  EXPECT_EQ(ask(L"ReturnLabel", {L"ge_zoomhold", L""}), L"2.5");
+  EXPECT_EQ(ask(L"ReturnLabel", {L"ge_headinghold", L""}), L"7");
+  // No "Drivolan.GPS" here: no fix.
+  EXPECT_EQ(ask(L"ReturnIndicator", {L"ge_gpsfix"}), L"False");
+  extension = ComPtr<IDispatch>();
+  CoFreeUnusedLibraries();
+}
+
 }  // namespace
 }  // namespace kestavo::com

@@ -49,7 +49,7 @@ class TestEngine final : public Engine {
       CMD = "changed";
       throw Failure(kErrFileNotFound, "Kestavo.txt is missing");
     }
-    if (CMD != "ge_start") return 0;
+    if (!CMD.starts_with("ge_start")) return 0;
     CMD = "LOAD;KESTAVO.SKIN||GE_EMBED";
     return 3;
   }
@@ -159,7 +159,8 @@ TEST_F(ExtensionObjectTest, ProcessCommandWritesCmdBackForEveryByReferenceShape)
     EXPECT_EQ(std::wstring(V_BSTR(cmd.get())), L"LOAD;KESTAVO.SKIN||GE_EMBED");
     EXPECT_EQ(V_I2(result.get()), 3);
   }
-  // A variable holding a number is read as its text and comes back as text.
+  // A variable holding a number is read as its text; not replaced, it stays the
+  // caller's number.
   {
     Variant cmd;
     V_VT(cmd.get()) = VT_I4;
@@ -167,8 +168,8 @@ TEST_F(ExtensionObjectTest, ProcessCommandWritesCmdBackForEveryByReferenceShape)
     Variant result;
     ASSERT_EQ(Invoke(L"ProcessCommand", {ByRef(cmd.get()), Form()}, result.get()), S_OK);
     EXPECT_EQ(V_I2(result.get()), 0);
-    ASSERT_EQ(V_VT(cmd.get()), VT_BSTR);
-    EXPECT_EQ(std::wstring(V_BSTR(cmd.get())), L"5");
+    ASSERT_EQ(V_VT(cmd.get()), VT_I4);
+    EXPECT_EQ(V_I4(cmd.get()), 5);
   }
   // Passed by value, the caller's text stays as it was.
   {
@@ -184,6 +185,50 @@ TEST_F(ExtensionObjectTest, ProcessCommandWritesCmdBackForEveryByReferenceShape)
   EXPECT_EQ(Log().calls, (std::vector<std::string>{"initialize", "command ge_start tag GE",
                                                     "command ge_start tag GE", "command 5 tag GE",
                                                     "command ge_start tag GE"}));
+}
+
+TEST_F(ExtensionObjectTest, CmdGoesBackOnlyWhenTheCommandReplacedIt) {
+  // Text beyond the ANSI code page loses characters on its way through ANSI: a
+  // command left to the front end must come back as the front end gave it.
+  struct Row {
+    const wchar_t* cmd;
+    const wchar_t* replaced;  // nullptr: left to the front end
+  };
+  const Row rows[] = {
+      {L"load;\u0421\u043a\u0438\u043d.skin", nullptr},
+      {L"main;\u0395\u03bb\u03bb\u03ac\u03b4\u03b1", nullptr},
+      {L"\uff2b\uff25\uff33\uff34\uff21\uff36\uff2f", nullptr},
+      {L"ge_start;\u0395\u03bb\u03bb\u03ac\u03b4\u03b1", L"LOAD;KESTAVO.SKIN||GE_EMBED"},
+  };
+  ComPtr<_DVExtension> typed;
+  ASSERT_EQ(object_->QueryInterface(kIidDVExtension, reinterpret_cast<void**>(typed.put())), S_OK);
+  for (const Row& row : rows) {
+    const std::wstring expected = row.replaced ? row.replaced : row.cmd;
+    const auto name = "row " + std::to_string(&row - rows);
+    {
+      Bstr cmd(SysAllocString(row.cmd));
+      Variant result;
+      ASSERT_EQ(Invoke(L"ProcessCommand", {BstrRef(cmd.ref()), Form()}, result.get()), S_OK);
+      EXPECT_EQ(std::wstring(cmd.get()), expected) << "IDispatch, BSTR by reference: " << name;
+    }
+    {
+      Variant cmd;
+      V_VT(cmd.get()) = VT_BSTR;
+      V_BSTR(cmd.get()) = SysAllocString(row.cmd);
+      Variant result;
+      ASSERT_EQ(Invoke(L"ProcessCommand", {ByRef(cmd.get()), Form()}, result.get()), S_OK);
+      ASSERT_EQ(V_VT(cmd.get()), VT_BSTR);
+      EXPECT_EQ(std::wstring(V_BSTR(cmd.get())), expected) << "IDispatch, variant: " << name;
+    }
+    {
+      Bstr cmd(SysAllocString(row.cmd));
+      IDispatch* form = form_;
+      short answer = -1;
+      ASSERT_EQ(typed->ProcessCommand(cmd.ref(), &form, &answer), S_OK);
+      EXPECT_EQ(std::wstring(cmd.get()), expected) << "vtable: " << name;
+      EXPECT_EQ(answer, row.replaced ? 3 : 0);
+    }
+  }
 }
 
 TEST_F(ExtensionObjectTest, LabelsAndIndicatorsAnswerText) {
@@ -415,6 +460,12 @@ TEST_F(LifetimeTest, TheClassObjectRefusesWhatItCannotMake) {
   EXPECT_EQ(ServerLocks(), 1);
   EXPECT_EQ(factory->LockServer(FALSE), S_OK);
   EXPECT_EQ(ServerLocks(), 0);
+  EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+  EXPECT_EQ(ServerLocks(), 0) << "one unlock too many";
+  // A class factory keeps the module as an object does.
+  EXPECT_EQ(LiveClassFactories(), 1);
+  factory = ComPtr<IClassFactory>();
+  EXPECT_EQ(LiveClassFactories(), 0);
 }
 
 }  // namespace

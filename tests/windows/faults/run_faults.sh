@@ -19,7 +19,7 @@ set -uo pipefail
 host_exe="$1" earth_exe="$2" dll="$3" holder_exe="$4" src="$5" shared="$6" out="$7"
 shift 7
 cases=("$@")
-[[ ${#cases[@]} -eq 0 ]] && cases=(hang die ignore-close clipboard log-locked places-locked
+[[ ${#cases[@]} -eq 0 ]] && cases=(hang die ignore-close clipboard clipboard-let-go log-locked places-locked
                                    power-cut registry two-objects resources)
 
 if [[ -z "${KESTAVO_FAULTS_INNER:-}" ]]; then
@@ -224,6 +224,42 @@ ge_close
       # The clipboard is free again: what the user had is still there.
       scenario clipboard-after "" "@clipboard-get"
       check "clipboard: the user's text survives" "$T" "^[0-9]+ clipboard user text before$"
+      ;;
+    clipboard-let-go)
+      # Another program holds the clipboard when Kestavo would save the user's text,
+      # and lets go mid-action, while Google Earth takes its time over End (before
+      # the paste or the cut, and before anything is written back). The user's text
+      # must be there afterwards, and Places must not get it. The user copied a
+      # network link of their own, which a paste would add to Places.
+      mine='<NetworkLink><name>mine</name></NetworkLink>'
+      hold_until_end() { hold --clipboard --let-go-on "$(winpath "$J")" "0x0100 0x23 0x0"; }
+      for step in cut paste close; do
+        case $step in
+          cut) body="ge_togglegps" ;;                    # the link is cut from Places
+          paste) body="ge_togglegps
+@wait 500
+@snapshot
+ge_togglegps" ;;                                          # and pasted back
+          close) body="ge_close" ;;
+        esac
+        [[ $step != paste ]] && body="@snapshot
+$body"
+        on_meet=hold_until_end
+        scenario "let-go-$step" "--slow-key 0x23 300" "@clipboard-set $mine
+ge_start;45;120
+@until-indicator ge_running True 20000
+@wait 1000
+$body
+@wait 1500
+@clipboard-get
+@release"
+        let_go
+        survived "let-go $step"
+        check "let-go $step: the holder let go at End" "$J" "msg .*qt_viewport 0x0100 0x23 0x0"
+        check "let-go $step: the user's text is still there" "$T" "^[0-9]+ clipboard $mine$"
+        check_not "let-go $step: Places never got the user's text" "$J" "event place-added mine"
+        check "let-go $step: the busy clipboard is logged" "$L" "clipboard held by another program"
+      done
       ;;
     log-locked)
       rm -f "$drive_c/kestavo.txt"

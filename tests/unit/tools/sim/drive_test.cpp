@@ -128,6 +128,54 @@ TEST(DriveTest, NmeaRecordingGivesOneFixASecond) {
   EXPECT_FALSE(HasValidFix(DriveFromNmea("empty", "")));
 }
 
+TEST(DriveTest, NmeaRecordingAccountsForEveryLine) {
+  const char* recording =
+      "# a comment, not counted\r\n"
+      "\r\n"
+      "$GPRMC,120000,A,4808.220,N,01134.500,E,016.2,090.0,010624,,,A*78\r\n"
+      "$GPRMC,120001,A,4808.220,N,01134.520,E,016.2,090.0,010624,,,A*7C\r\n"  // bad sum
+      "GPRMC,120001,A,4808.220,N,01134.520,E,016.2,090.0,010624,,,A*7B\r\n"  // no "$"
+      "$GPRMC,120001,A,4808.220,N*\r\n"                                        // no sum
+      "$GPRMC,120001,X,4808.220,N,01134.520,E,016.2,090.0,010624,,,A*62\r\n"  // status X
+      "$GPGSV,1,1,00*79\r\n"
+      "$GPRMC,120002,V,4808.220,N,01134.520,E,,,010624,,,N*6C\r\n";
+  NmeaLines lines;
+  DriveFromNmea("r.nmea", recording, nullptr, &lines);
+  EXPECT_EQ(lines.lines, 7u);
+  EXPECT_EQ(lines.counts.rmc, 2u);
+  EXPECT_EQ(lines.no_fix, 1u);
+  EXPECT_EQ(lines.counts.other, 1u);
+  EXPECT_EQ(lines.bad_checksum, 1u);
+  EXPECT_EQ(lines.not_a_sentence, 2u);
+  EXPECT_EQ(lines.unreadable, 1u);
+  EXPECT_EQ(Describe(lines),
+            "7 lines: 2 RMC (1 without a fix), 0 GGA, 1 other sentences ignored; 4 dropped "
+            "(1 bad checksum, 2 not a sentence, 1 unreadable fields)");
+}
+
+TEST(DriveTest, ASilenceOfTheReceiverIsANoFixSpan) {
+  // Ten fixes a second, then ten minutes of nothing, then more: the gap runs from a
+  // tenth of a second after the last fix before it to the first after it.
+  std::string recording;
+  auto add = [&](std::int64_t at_ms) {
+    recording += nmea::FormatSentences({.valid = true, .Lat = 48, .Lon = 11, .speed = 5}, at_ms);
+  };
+  for (int i = 0; i < 20; ++i) add(43200000 + i * 100);
+  for (int i = 0; i < 20; ++i) add(43200000 + 600000 + i * 100);
+  NmeaLines lines;
+  const Drive d = DriveFromNmea("gap", recording, nullptr, &lines);
+  EXPECT_EQ(lines.gaps, 1u);
+  EXPECT_NE(Describe(lines).find("; 1 gap"), std::string::npos) << Describe(lines);
+  ASSERT_EQ(d.spans.size(), 1u);
+  EXPECT_EQ(d.spans[0].what, "no fix");
+  EXPECT_EQ(d.spans[0].from_ms, 2000);
+  EXPECT_EQ(d.spans[0].to_ms, 600000);
+  // A receiver that misses 4 s of its once-a-second fixes has no gap.
+  recording.clear();
+  for (int i : {0, 1, 2, 6, 7, 8}) add(43200000 + i * 1000);
+  EXPECT_TRUE(DriveFromNmea("short", recording).spans.empty());
+}
+
 TEST(DriveTest, NmeaRecordingKeepsItsPace) {
   const char* recording =
       "# a comment\n"

@@ -65,5 +65,55 @@ TEST(ProfileTest, EdgeProfiles) {
   EXPECT_DOUBLE_EQ(s.minutes, 12.0 / 60.0);
 }
 
+// The camera hold's figures: time at another range than the table's, of the time with
+// a valid fix and a range, and the heading turned while standing (below 5 km/h).
+TEST(ProfileTest, PriceAndGainOfACameraHold) {
+  struct Fix {
+    double kmh;
+    bool valid;
+    std::int32_t range, table_range;
+    double heading;
+  };
+  const Fix fixes[] = {
+      {0, true, 0, 300, 0},         // before the first write: counts for nothing
+      {30, true, 400, 400, 90},     //
+      {45, true, 400, 600, 90},     // held: off the table
+      {45, true, 600, 600, 92},     //
+      {3, true, 600, 300, 350},     // standing: 102 degrees the short way round
+      {2, true, 600, 300, 10},      // standing: 20 degrees across north
+      {0, false, 600, 300, 10},     // no fix: no driving time
+      {40, true, 600, 600, 200},    // moving: its turn does not count
+  };
+  Profile p;
+  p.held = true;
+  for (std::size_t i = 0; i < std::size(fixes); ++i) {
+    const Fix& f = fixes[i];
+    p.samples.push_back({.at_ms = static_cast<std::int64_t>(i) * 1000, .speed = f.kmh,
+                         .valid = f.valid, .range = f.range, .table_range = f.table_range,
+                         .heading = f.heading});
+  }
+  Summary s = Summarize(p, {});
+  EXPECT_EQ(s.driving_ms, 6000);
+  EXPECT_EQ(s.off_table_ms, 3000);
+  EXPECT_DOUBLE_EQ(s.off_table_share, 0.5);
+  EXPECT_DOUBLE_EQ(s.standing_turn, 122);
+  std::string text = FormatSummary(s);
+  EXPECT_NE(text.find("held           50.0 % of the driving time at another range than the "
+                      "table's\nstanding turn  122.0 degrees written below 5 km/h\n"),
+            std::string::npos)
+      << text;
+
+  // In mph, 4 mph is 6.4 km/h: not standing.
+  p.unit = "mph";
+  p.samples[4].speed = 4;
+  EXPECT_DOUBLE_EQ(Summarize(p, {}).standing_turn, 20);
+
+  // Without a hold the summary is as it was.
+  p.held = false;
+  text = FormatSummary(Summarize(p, {}));
+  EXPECT_EQ(text.find("held"), std::string::npos) << text;
+  EXPECT_EQ(text.find("standing"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace kestavo::simfront

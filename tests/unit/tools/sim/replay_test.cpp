@@ -88,6 +88,43 @@ TEST(ReplayTest, MilesPerHourFrontEndReadsThresholdsInMph) {
   EXPECT_EQ(profile.samples[0].range, 400);
 }
 
+// --zoom-hold and --heading-hold reach Kestavo through its Kestavo.ini; the profile
+// carries the table's range beside the range held.
+TEST(ReplayTest, CameraHoldFromTheSessionsKestavoIni) {
+  Drive drive;
+  const double kmh[] = {30, 30, 45, 45, 30, 45, 45, 45, 45, 45, 0, 0};
+  const double heading[] = {90, 90, 90, 90, 90, 90, 90, 90, 90, 95, 200, 10};
+  for (int i = 0; i < 12; ++i) {
+    drive.fixes.push_back({i * 1000, At(kmh[i])});
+    drive.fixes.back().fix.Hdg = heading[i];
+  }
+  SessionOptions options = Shipped();
+  options.zoom_hold = 3;
+  options.heading_hold = 5;
+  std::ostringstream out;
+  Session session(options, out);
+  const Profile profile = Replay(session, drive);
+  EXPECT_TRUE(profile.held);
+  EXPECT_EQ(session.state().Camera.ZoomHoldSeconds, 3);
+  std::vector<std::int32_t> ranges, table;
+  for (const ProfileSample& s : profile.samples) {
+    ranges.push_back(s.range);
+    table.push_back(s.table_range);
+  }
+  // 45 km/h for 2 s is held away; for 5 s it is taken 3 s after the first tick at 45,
+  // so the fix after next shows it. At the stop the heading of the last fix at 5 km/h
+  // or more stays.
+  EXPECT_EQ(ranges, (std::vector<std::int32_t>{400, 400, 400, 400, 400, 400, 400, 400, 600, 600,
+                                               600, 600}));
+  EXPECT_EQ(table, (std::vector<std::int32_t>{400, 400, 600, 600, 400, 600, 600, 600, 600, 600,
+                                              300, 300}));
+  EXPECT_EQ(profile.samples[11].heading, 95);
+  const Summary s = Summarize(profile, session.files().written());
+  EXPECT_EQ(s.range_changes, 1);
+  EXPECT_EQ(s.standing_turn, 0);
+  EXPECT_EQ(s.off_table_ms, 2000 + 3000 + 2000);  // held at 400 twice, at 600 at the stop
+}
+
 TEST(ReplayTest, GoogleEarthThatNeverComesUpIsAnError) {
   std::ostringstream out;
   Session session(Shipped(), out);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "sim/session.h"
@@ -52,7 +53,7 @@ TEST(ScriptTest, Lines) {
       {"wait;5", "command wait;5"},
       {"main", "command main"},
       {"wait", "error wait takes one number"},
-      {"wait 5x", "error wait: not a number of milliseconds: 5x"},
+      {"wait 5x", "error wait: not a number of milliseconds from 0 to 86400000 (a day): 5x"},
       {"wait -5", "error wait: not a number"},
       {"wait 5 6", "error wait takes one number"},
       {"show all", "error show takes nothing"},
@@ -60,11 +61,72 @@ TEST(ScriptTest, Lines) {
       {"gps 91 11 30 90", "error gps: bad latitude: 91"},
       {"gps 48 11 -1 90", "error gps: bad speed: -1"},
       {"gps 48 11 30 north", "error gps: bad heading: north"},
+      // A day of virtual time at most.
+      {"wait 86400000", "wait 86400000"},
+      {"wait 86400001", "error wait: not a number of milliseconds from 0 to 86400000 (a day): 86400001"},
+      {"wait 2147483648", "error wait: not a number of milliseconds from 0"},
+      {"wait 9223372036854775808", "error wait: not a number of milliseconds from 0"},
+      // Near a statement's word, in any case: an error, with the word meant.
+      {"wiat 500", "error unknown statement 'wiat'; did you mean 'wait'?"},
+      {"shwo", "error unknown statement 'shwo'; did you mean 'show'?"},
+      {"GPS 48 11 30 90", "error unknown statement 'GPS'; did you mean 'gps'?"},
+      {"Wait 5", "error unknown statement 'Wait'; did you mean 'wait'?"},
+      {"waitt 5", "error unknown statement 'waitt'; did you mean 'wait'?"},
+      {"sow", "error unknown statement 'sow'; did you mean 'show'?"},
+      {"gsp off", "error unknown statement 'gsp'; did you mean 'gps'?"},
+      // Not near one, known to Kestavo, or with a ";": a skin command.
+      {"gpxx", "command gpxx"},    // two edits from a three-letter word
+      {"waiting", "command waiting"},
+      {"exit", "command exit"},    // two edits from "wait", but Kestavo's
+      {"MAIN", "command MAIN"},
+      {"shwo;", "command shwo;"},
   };
   for (const LineCase& c : cases) {
     const std::string got = Describe(ParseLine(c.line));
     EXPECT_EQ(got.substr(0, std::string(c.expect).size()), c.expect) << "line '" << c.line << "'";
   }
+}
+
+TEST(ScriptTest, EditDistanceCountsASwapAsOneEdit) {
+  struct Case {
+    const char* a;
+    const char* b;
+    std::size_t distance;
+  } const cases[] = {
+      {"", "", 0},          {"wait", "wait", 0}, {"wiat", "wait", 1}, {"wai", "wait", 1},
+      {"waitx", "wait", 1}, {"wayt", "wait", 1}, {"exit", "wait", 2}, {"", "gps", 3},
+      {"ge_nightmod", "ge_nightmode", 1},        {"abc", "cba", 2},   {"ca", "abc", 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EditDistance(c.a, c.b), c.distance) << c.a << " / " << c.b;
+    EXPECT_EQ(EditDistance(c.b, c.a), c.distance) << c.b << " / " << c.a;
+  }
+}
+
+TEST(ScriptTest, UnknownGeWordsAreSentWithAWarningNamingTheNearestCommand) {
+  struct Case {
+    const char* line;
+    const char* warning;  // "" for none
+  } const cases[] = {
+      {"ge_nightmod", "warning: unknown command 'ge_nightmod', sent as written; did you mean 'ge_nightmode'?"},
+      {"GE_SETTILT;45", ""},
+      {"ge_settlit;45", "warning: unknown command 'ge_settlit', sent as written; did you mean 'ge_settilt'?"},
+      {"ge_flyto Paris", "warning: unknown command 'ge_flyto Paris', sent as written; did you mean 'ge_flyto'?"},
+      {"go_start", ""},  // not Kestavo's prefix: the front end's own business
+  };
+  for (const Case& c : cases) {
+    const auto parsed = ParseLine(c.line);
+    ASSERT_TRUE(std::holds_alternative<Statement>(parsed)) << c.line;
+    const auto* command = std::get_if<CommandStatement>(&std::get<Statement>(parsed));
+    ASSERT_NE(command, nullptr) << c.line;
+    EXPECT_EQ(command->command, c.line);
+    EXPECT_EQ(command->warning, c.warning);
+  }
+  auto script = ParseScript("ge_start\n\nge_nightmod\nge_close\n");
+  ASSERT_TRUE(std::holds_alternative<Script>(script));
+  const auto& warnings = std::get<Script>(script).warnings;
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].line, 3);
 }
 
 TEST(ScriptTest, ScriptReportsTheFirstBadLineByNumber) {
@@ -81,13 +143,21 @@ TEST(ScriptTest, ScriptReportsTheFirstBadLineByNumber) {
   EXPECT_EQ(std::get<ParseError>(bad).line, 4);
 }
 
-TEST(ScriptTest, GpsOffKeepsThePositionOfTheLastFix) {
+// A started session on the shipped data files, for running statements.
+class ScriptSessionTest : public ::testing::Test {
+ protected:
+  static SessionOptions Options() {
+    SessionOptions options;
+    options.data_dir = KESTAVO_SOURCE_DIR "/data";
+    return options;
+  }
+  void SetUp() override { session.Start(); }
   std::ostringstream out;
-  SessionOptions options;
-  options.data_dir = KESTAVO_SOURCE_DIR "/data";
-  Session session(options, out);
-  session.Start();
+  Session session{Options(), out};
   nmea::Fix last;
+};
+
+TEST_F(ScriptSessionTest, GpsOffKeepsThePositionOfTheLastFix) {
   RunStatement(session, std::get<Statement>(ParseLine("gps 48.2 11.6 10 90")), last);
   RunStatement(session, std::get<Statement>(ParseLine("gps off")), last);
   RunStatement(session, std::get<Statement>(ParseLine("show")), last);
@@ -96,6 +166,27 @@ TEST(ScriptTest, GpsOffKeepsThePositionOfTheLastFix) {
   EXPECT_EQ(session.gps().value("Lat"), Value(48.2));
   EXPECT_EQ(session.gps().value("speed"), Value(10.0));
   EXPECT_NE(out.str().find("Tilt=45"), std::string::npos) << out.str();
+}
+
+TEST_F(ScriptSessionTest, AWaitOfADayPassesInVirtualTimeAndReportsItsProgress) {
+  std::vector<std::int64_t> told;
+  const auto before = session.desktop().clock().elapsed_ms();
+  RunStatement(session, std::get<Statement>(ParseLine("wait 86400000")), last,
+               [&](std::int64_t done, std::int64_t total) {
+                 EXPECT_EQ(total, kLongestWaitMs);
+                 told.push_back(done);
+               });
+  EXPECT_EQ(session.desktop().clock().elapsed_ms() - before, kLongestWaitMs);
+  // Told every virtual minute, up to the end.
+  ASSERT_EQ(told.size(), 24u * 60);
+  EXPECT_EQ(told.front(), 60000);
+  EXPECT_EQ(told.back(), kLongestWaitMs);
+  EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+  // Ten minutes is not long: nothing told.
+  told.clear();
+  RunStatement(session, std::get<Statement>(ParseLine("wait 600000")), last,
+               [&](std::int64_t done, std::int64_t) { told.push_back(done); });
+  EXPECT_TRUE(told.empty());
 }
 
 }  // namespace

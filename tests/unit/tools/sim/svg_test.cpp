@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 namespace kestavo::simfront {
 namespace {
@@ -39,6 +41,96 @@ TEST(SvgTest, MarksThresholdsSpansAndBreaksWithoutAFix) {
   EXPECT_EQ(svg.find("a <b>"), std::string::npos);
   // The speed line breaks at the fix that is not valid: two pieces; the range is one.
   EXPECT_EQ(Count(svg, "<polyline"), 3u);
+}
+
+TEST(SvgTest, HeldRangeBesideTheTablesRange) {
+  const std::vector<ZoomRow> table = {{0, 300}, {20, 400}, {40, 600}, {60, 900}};
+  Profile p = Sample();
+  for (ProfileSample& s : p.samples) s.table_range = s.range;
+  p.samples[2].range = 400;  // held at 400 while the table says 600
+  EXPECT_EQ(ZoomProfileSvg(p, table, {}, "t").find("table's range"), std::string::npos);
+  p.held = true;
+  const std::string svg = ZoomProfileSvg(p, table, {}, "t");
+  EXPECT_NE(svg.find(">table's range<"), std::string::npos);
+  // The table's range is drawn only where there is a fix: two pieces around fix 4.
+  EXPECT_EQ(Count(svg, "<polyline"), 3u + 2u);
+  // The dashed line follows the table's range, not the range held.
+  auto table_line = [](const std::string& text) {
+    const auto from = text.find("stroke=\"#ef6c00\"");
+    return text.substr(from, text.find("</g>", from) - from);
+  };
+  Profile same = p;
+  same.samples[2].table_range = 400;
+  EXPECT_NE(table_line(svg), table_line(ZoomProfileSvg(same, table, {}, "t")));
+}
+
+// The texts of the time axis's tick labels, in order.
+std::vector<std::string> TickLabels(const std::string& svg) {
+  std::vector<std::string> labels;
+  const std::string tick = "text-anchor=\"middle\">";
+  for (auto at = svg.find("\"/><text x="); at != std::string::npos; at = svg.find("\"/><text x=", at + 1)) {
+    const auto open = svg.find(tick, at);
+    const auto close = svg.find("</text>", open);
+    labels.push_back(svg.substr(open + tick.size(), close - open - tick.size()));
+  }
+  return labels;
+}
+
+TEST(SvgTest, TimeTicksStepByTheSpanAndNeverRepeat) {
+  struct Case {
+    std::int64_t span_ms;
+    const char* unit;
+    double step;
+  } const cases[] = {
+      {3000, "seconds", 1},       {12000, "seconds", 1},   {45000, "seconds", 5},
+      {180000, "seconds", 15},    {181000, "minutes", 1},  {1866000, "minutes", 5},
+      {10 * 3600000, "hours", 1}, {4 * 86400000LL, "hours", 12},
+  };
+  for (const Case& c : cases) {
+    const TimeAxis axis = ChooseTimeAxis(static_cast<double>(c.span_ms));
+    EXPECT_STREQ(axis.unit, c.unit) << c.span_ms;
+    EXPECT_EQ(axis.step, c.step) << c.span_ms;
+    Profile p;
+    p.samples.push_back({.at_ms = 0, .duration_ms = c.span_ms, .speed = 10, .valid = true, .range = 300});
+    const std::string svg = ZoomProfileSvg(p, {{0, 300}}, {}, "t");
+    const std::vector<std::string> labels = TickLabels(svg);
+    EXPECT_GE(labels.size(), 2u) << c.span_ms;
+    EXPECT_LE(labels.size(), 13u) << c.span_ms;
+    EXPECT_EQ(std::set<std::string>(labels.begin(), labels.end()).size(), labels.size()) << c.span_ms;
+    EXPECT_NE(svg.find(std::string(">time (") + c.unit + ")<"), std::string::npos) << c.span_ms;
+  }
+}
+
+TEST(SvgTest, AGapBetweenValidFixesBreaksTheSpeedLine) {
+  Profile p;
+  for (std::int64_t at : {0, 100, 200, 600000, 600100})
+    p.samples.push_back({.at_ms = at, .duration_ms = 100, .speed = 10, .valid = true, .range = 300});
+  const std::string gap = ZoomProfileSvg(p, {{0, 300}}, {{300, 600000, "no fix"}}, "t");
+  const std::string none = ZoomProfileSvg(p, {{0, 300}}, {}, "t");
+  // Two pieces of speed and one of range, against one and one.
+  EXPECT_EQ(Count(gap, "<polyline"), 3u);
+  EXPECT_EQ(Count(none, "<polyline"), 2u);
+  EXPECT_NE(gap.find("<title>no fix</title>"), std::string::npos);
+}
+
+TEST(SvgTest, SpanLabelsStandAboveTheSpeedPanel) {
+  Profile p;
+  for (int i = 0; i < 10; ++i)
+    p.samples.push_back({.at_ms = i * 1000, .speed = 200, .valid = true, .range = 300});
+  const std::string svg = ZoomProfileSvg(p, {{0, 300}}, {{0, 9000, "night"}, {2000, 3000, "no fix"}}, "t");
+  // The topmost point of the speed line (the smallest y), against each label's baseline.
+  const auto line = svg.find("<polyline points=\"");
+  ASSERT_NE(line, std::string::npos);
+  std::istringstream points(svg.substr(line + 18, svg.find('"', line + 18) - line - 18));
+  double top = 1e9, px, py;
+  char comma;
+  while (points >> px >> comma >> py) top = std::min(top, py);
+  for (const char* what : {">night</text>", ">no fix</text>"}) {
+    const auto label = svg.find(what);
+    ASSERT_NE(label, std::string::npos) << what;
+    const auto y = svg.rfind(" y=\"", label);
+    EXPECT_LT(std::stod(svg.substr(y + 4)), top - 10) << what;
+  }
 }
 
 TEST(SvgTest, WellFormedForXmllint) {

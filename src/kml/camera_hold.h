@@ -1,0 +1,66 @@
+// Zoom hold and heading hold: the range and heading that WriteGpsKml writes when the
+// camera hold is on (CameraHold in the shared record). Off, they are the zoom table's
+// range for the speed and the fix's own heading, exactly as without a hold.
+//
+// Zoom hold, with a hold time of H seconds, measured on the clock (not in ticks):
+// - the written range is that of a row of the zoom table (HeldRow); the first write,
+//   and the first after a new table, takes the table's row for the speed at once;
+// - the held row moves up to a later row k only once the table's row for the speed
+//   has stayed at k or beyond for H seconds, and down to an earlier row k only once
+//   it has stayed at k or before for H seconds; when several rows qualify it moves
+//   to the farthest of them, the one that held. For a table with rising thresholds
+//   this is: a wider range needs the speed at or above the new threshold for H, a
+//   closer range needs it below the old threshold for H;
+// - the GPS file's writes drive the hold; the mode file shows the range held;
+// - a lost fix keeps the range held and restarts the waiting: time without a fix
+//   counts for no row.
+// Heading hold, with a speed V in the user's unit (km/h with MetricUnits, else mph):
+// below V the heading written is the last one taken at or above V (or, before the car
+// has reached V, the first one written), so the camera does not spin at a standstill;
+// at V and above the fix's heading is written and taken.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/shared_state.h"
+#include "platform/clock.h"
+
+namespace kestavo::kml {
+
+inline constexpr double kMaxZoomHoldSeconds = 3600;
+inline constexpr double kMaxHeadingHoldSpeed = 1000;
+
+// The values that the settings accept: finite, from 0 to the maximum.
+bool ValidZoomHold(double seconds);
+bool ValidHeadingHold(double speed);
+
+// Puts a setting in force. A new zoom hold time keeps what is held, except that 0
+// (off) forgets it; a new heading speed forgets the heading held. Values are not
+// checked here.
+void SetZoomHold(CameraHold& hold, double seconds);
+void SetHeadingHold(CameraHold& hold, double speed);
+
+// A new zoom table: the next write takes the new table's row at once.
+void ForgetZoomHold(CameraHold& hold);
+// The host's GPS object reports no valid fix: the range stays, the waiting restarts.
+void CameraFixLost(CameraHold& hold);
+
+// The range to write for a fix of `speedKnots`. With `advance` (the GPS file) the
+// zoom hold takes this fix at the clock's present moment; without it (the mode file)
+// it only reads. Reads the clock only while the zoom hold is on. Never raises but
+// std::bad_alloc.
+std::int32_t CameraRange(SharedState& state, Clock& clock, double speedKnots, bool advance);
+
+// The heading text to write for a fix of `speedKnots` whose heading text is
+// `heading`; `advance` as for CameraRange. Never raises but std::bad_alloc.
+const std::string& CameraHeading(SharedState& state, double speedKnots,
+                                 const std::string& heading, bool advance);
+
+// A setting's value (from 0 up) as the labels show it: a decimal number with a point
+// and at most three decimals ("0", "3", "1.5").
+std::string CameraSettingText(double value);
+
+}  // namespace kestavo::kml
