@@ -12,7 +12,8 @@ set(_nsi "${PROJECT_SOURCE_DIR}/setup/kestavo.nsi")
 
 # The data files, one line each, for the script's per-file steps.
 set(_data_nsh "${PROJECT_BINARY_DIR}/setup/data_files.nsh")
-set(_lines "; Made by CMake: the data files beside each Kestavo.dll.\n!macro KestavoDataFiles _step _arch\n")
+set(_lines "; Made by CMake: the data files beside each Kestavo.dll.\n")
+string(APPEND _lines "!macro KestavoDataFiles _step _arch\n")
 foreach(_file IN LISTS KESTAVO_DATA_FILES)
   get_filename_component(_name "${_file}" NAME)
   string(APPEND _lines "  !insertmacro \${_step} \${_arch} \"${_name}\"\n")

@@ -28,9 +28,13 @@ constexpr std::array kLabels = {
     NamedAnswer{"ge_darkness", [](const Context& c) { return DecimalText(c.state.Darkness); }},
     // The camera hold's settings in force.
     NamedAnswer{"ge_zoomhold",
-                [](const Context& c) { return kml::CameraSettingText(c.state.Camera.ZoomHoldSeconds); }},
+                [](const Context& c) {
+                  return kml::CameraSettingText(c.state.Camera.ZoomHoldSeconds);
+                }},
     NamedAnswer{"ge_headinghold",
-                [](const Context& c) { return kml::CameraSettingText(c.state.Camera.HeadingHoldSpeed); }},
+                [](const Context& c) {
+                  return kml::CameraSettingText(c.state.Camera.HeadingHoldSpeed);
+                }},
 };
 
 constexpr std::array kIndicators = {

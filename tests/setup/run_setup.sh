@@ -207,7 +207,8 @@ rm -rf "$folder"
 phase "install for the current user"
 "$run" "$setup_win" /S /CurrentUser && ok "current user: silent install" ||
   fail "current user: silent install"
-folder="$(find "$KESTAVO_WINEPREFIX/drive_c/users" -maxdepth 5 -type d -path '*/AppData/Local/Programs/Kestavo' | head -n 1)"
+folder="$(find "$KESTAVO_WINEPREFIX/drive_c/users" -maxdepth 5 -type d \
+  -path '*/AppData/Local/Programs/Kestavo' | head -n 1)"
 if [[ -z $folder ]]; then
   fail "current user: no Kestavo under %LOCALAPPDATA%\\Programs"
   finish
