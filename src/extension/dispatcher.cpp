@@ -66,12 +66,17 @@ constexpr std::array kTable = {
 
 std::span<const CommandEntry> CommandTable() { return kTable; }
 
+std::span<const std::span<const CommandEntry>> CommandTables() {
+  static const std::array<std::span<const CommandEntry>, 2> kTables = {
+      CommandTable(), commands::CameraCommandTable()};
+  return kTables;
+}
+
 const CommandEntry* FindCommand(std::string_view lower_word) {
-  for (const CommandEntry& entry : kTable) {
-    if (lower_word == entry.word) return &entry;
-  }
-  for (const CommandEntry& entry : commands::CameraCommandTable()) {
-    if (lower_word == entry.word) return &entry;
+  for (std::span<const CommandEntry> table : CommandTables()) {
+    for (const CommandEntry& entry : table) {
+      if (lower_word == entry.word) return &entry;
+    }
   }
   return nullptr;
 }

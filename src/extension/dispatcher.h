@@ -53,8 +53,11 @@ struct CommandEntry {
 // The table, in the order of comparison.
 std::span<const CommandEntry> CommandTable();
 
-// The first entry whose word equals `lower_word`, or nullptr: of CommandTable, then
-// of the camera hold's commands (commands::CameraCommandTable).
+// Every table that the dispatcher searches, in the order of search: CommandTable,
+// then the camera hold's commands (commands::CameraCommandTable).
+std::span<const std::span<const CommandEntry>> CommandTables();
+
+// The first entry whose word equals `lower_word`, or nullptr, searching CommandTables.
 const CommandEntry* FindCommand(std::string_view lower_word);
 
 }  // namespace kestavo

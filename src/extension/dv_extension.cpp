@@ -6,25 +6,9 @@
 #include "core/values.h"
 #include "earth/earth_sends.h"
 #include "extension/dispatcher.h"
-#include "kml/camera_hold.h"
+#include "extension/labels.h"
 
 namespace kestavo {
-
-namespace {
-
-// The host's GPS object reports a valid fix. No object, a null or unreadable `valid`,
-// or one that is no flag, is no fix: a lamp answers, it does not fail.
-bool HasValidFix(const Context& ctx) {
-  if (!ctx.state.GpsSource) return false;
-  try {
-    const Value valid = ctx.state.GpsSource->get("valid");
-    return !valid.is_null() && FlagOf(valid, ctx.platform.locale) != kFalse;
-  } catch (const Failure&) {
-    return false;
-  }
-}
-
-}  // namespace
 
 DVExtension::DVExtension(Context context) : context_(context) {}
 
@@ -51,21 +35,13 @@ std::int16_t DVExtension::ProcessCommand(std::string& CMD, const ObjectRef& frm)
 }
 
 std::string DVExtension::ReturnLabel(const std::string& LBL, const std::string& /*FMT*/) const {
-  const std::string name = LowerAscii(LBL);
-  if (name == "ge_tilt") return DecimalText(context_.state.Tilt);
-  if (name == "ge_darkness") return DecimalText(context_.state.Darkness);
-  if (name == "ge_zoomhold") return kml::CameraSettingText(context_.state.Camera.ZoomHoldSeconds);
-  if (name == "ge_headinghold")
-    return kml::CameraSettingText(context_.state.Camera.HeadingHoldSpeed);
-  return "";
+  const NamedAnswer* label = FindAnswer(LabelTable(), LowerAscii(LBL));
+  return label ? label->answer(context_) : "";
 }
 
 std::string DVExtension::ReturnIndicator(const std::string& IND) const {
-  const std::string name = LowerAscii(IND);
-  if (name == "ge_showgps") return context_.state.ShowGps ? "True" : "False";
-  if (name == "ge_running") return context_.state.EarthRunning ? "True" : "False";
-  if (name == "ge_gpsfix") return HasValidFix(context_) ? "True" : "False";
-  return "False";
+  const NamedAnswer* indicator = FindAnswer(IndicatorTable(), LowerAscii(IND));
+  return indicator ? indicator->answer(context_) : "False";
 }
 
 }  // namespace kestavo

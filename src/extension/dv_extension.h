@@ -31,12 +31,10 @@ class DVExtension {
   // Carries out one skin command. Returns 0 (not consumed), 2 (consumed) or 3
   // (consumed, and `CMD` now holds a command string for the host to run).
   std::int16_t ProcessCommand(std::string& CMD, const ObjectRef& frm);
-  // A label's text by name ("ge_tilt", "ge_darkness", and the camera hold's settings
-  // in force, "ge_zoomhold" and "ge_headinghold"); "" for any other name. `FMT` is the
-  // host's format and is not used.
+  // A label's text by name (LabelTable); "" for any other name. `FMT` is the host's
+  // format and is not used.
   std::string ReturnLabel(const std::string& LBL, const std::string& FMT) const;
-  // An indicator's state by name ("ge_showgps", "ge_running", and "ge_gpsfix": the
-  // host's GPS object reports a valid fix): "True" or "False".
+  // An indicator's state by name (IndicatorTable): "True" or "False".
   std::string ReturnIndicator(const std::string& IND) const;
 
   Context& context() { return context_; }

@@ -1,0 +1,60 @@
+#include "extension/labels.h"
+
+#include <array>
+
+#include "core/numbers.h"
+#include "core/values.h"
+#include "kml/camera_hold.h"
+
+namespace kestavo {
+namespace {
+
+std::string FlagText(bool flag) { return flag ? "True" : "False"; }
+
+// The host's GPS object reports a valid fix. No object, a null or unreadable `valid`,
+// or one that is no flag, is no fix: a lamp answers, it does not fail.
+bool HasValidFix(const Context& ctx) {
+  if (!ctx.state.GpsSource) return false;
+  try {
+    const Value valid = ctx.state.GpsSource->get("valid");
+    return !valid.is_null() && FlagOf(valid, ctx.platform.locale) != kFalse;
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
+constexpr std::array kLabels = {
+    NamedAnswer{"ge_tilt", [](const Context& c) { return DecimalText(c.state.Tilt); }},
+    NamedAnswer{"ge_darkness", [](const Context& c) { return DecimalText(c.state.Darkness); }},
+    // The camera hold's settings in force.
+    NamedAnswer{"ge_zoomhold",
+                [](const Context& c) {
+                  return kml::CameraSettingText(c.state.Camera.ZoomHoldSeconds);
+                }},
+    NamedAnswer{"ge_headinghold",
+                [](const Context& c) {
+                  return kml::CameraSettingText(c.state.Camera.HeadingHoldSpeed);
+                }},
+};
+
+constexpr std::array kIndicators = {
+    NamedAnswer{"ge_showgps", [](const Context& c) { return FlagText(c.state.ShowGps != kFalse); }},
+    NamedAnswer{"ge_running",
+                [](const Context& c) { return FlagText(c.state.EarthRunning != kFalse); }},
+    NamedAnswer{"ge_gpsfix", [](const Context& c) { return FlagText(HasValidFix(c)); }},
+};
+
+}  // namespace
+
+std::span<const NamedAnswer> LabelTable() { return kLabels; }
+
+std::span<const NamedAnswer> IndicatorTable() { return kIndicators; }
+
+const NamedAnswer* FindAnswer(std::span<const NamedAnswer> table, std::string_view lower_name) {
+  for (const NamedAnswer& entry : table) {
+    if (lower_name == entry.name) return &entry;
+  }
+  return nullptr;
+}
+
+}  // namespace kestavo
