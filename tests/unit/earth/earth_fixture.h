@@ -44,7 +44,7 @@ inline Lines KeyLines(Hwnd window, std::uint64_t key) {
 inline const std::string kControlDown = "keybd_event(0x11, 0, 0, 0)";
 inline const std::string kControlUp = "keybd_event(0x11, 0, 0x2, 0)";
 
-class EarthTest : public ::testing::Test {
+class EarthTest : public ::testing::Test, public sim::EarthRig {
  protected:
   EarthTest() {
     sim::WindowSpec spec;
@@ -114,13 +114,8 @@ class EarthTest : public ::testing::Test {
     form.loaded = true;
   }
 
-  sim::Rig rig_;
-  sim::Desktop& desktop = rig_.desktop;
-  sim::EarthInstallation installation{desktop};
-  Platform& platform = rig_.platform;
-  SharedState& state = rig_.state;
-  TimerForm& form = rig_.timer_form;
-  Context& ctx = rig_.context;
+  TimerForm& form = timer_form;
+  Context& ctx = context;
   Hwnd host = 0;
   Hwnd picture = 0;
 };
