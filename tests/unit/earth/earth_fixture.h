@@ -71,11 +71,19 @@ class EarthTest : public ::testing::Test, public sim::EarthRig {
     return ge;
   }
 
-  // Started and embedded in the picture box, with the call log and the log file
-  // emptied afterwards.
-  sim::ScriptedEarth& StartEmbedded() {
+  // Started, with the picture box named and the call log emptied: all set for
+  // EmbedGoogleEarth.
+  sim::ScriptedEarth& StartBesidePicture() {
     sim::ScriptedEarth& ge = StartEarth();
     state.HostPictureWindow = picture;
+    desktop.log().clear();
+    return ge;
+  }
+
+  // ... and embedded in the picture box, with the call log and the log file emptied
+  // afterwards.
+  sim::ScriptedEarth& StartEmbedded() {
+    sim::ScriptedEarth& ge = StartBesidePicture();
     EXPECT_TRUE(EmbedGoogleEarth(ctx)) << "embedding for the test's setting failed";
     ForgetCalls();
     return ge;
