@@ -44,6 +44,16 @@ inline Lines KeyLines(Hwnd window, std::uint64_t key) {
 inline const std::string kControlDown = "keybd_event(0x11, 0, 0, 0)";
 inline const std::string kControlUp = "keybd_event(0x11, 0, 0x2, 0)";
 
+// The timer form with its GPS timer and a watchdog timer, loaded and the watchdog
+// enabled as at start-up.
+inline void SetUpTimerForm(sim::Desktop& desktop, TimerForm& form) {
+  desktop.clock().create_form("Kestavo Control Form");
+  form.TimerGPS = desktop.clock().add(250, [] {});
+  form.TimerGE = desktop.clock().add(50, [] {});
+  desktop.clock().set_enabled(form.TimerGE, true);
+  form.loaded = true;
+}
+
 class EarthTest : public ::testing::Test, public sim::EarthRig {
  protected:
   EarthTest() {
@@ -113,14 +123,7 @@ class EarthTest : public ::testing::Test, public sim::EarthRig {
 
   Lines WindowCalls() { return desktop.log().lines(sim::Area::kWindows); }
 
-  // The timer form with a watchdog timer, loaded and enabled as at start-up.
-  void LoadTimerForm() {
-    desktop.clock().create_form("Kestavo Control Form");
-    form.TimerGPS = desktop.clock().add(250, [] {});
-    form.TimerGE = desktop.clock().add(50, [] {});
-    desktop.clock().set_enabled(form.TimerGE, true);
-    form.loaded = true;
-  }
+  void LoadTimerForm() { SetUpTimerForm(desktop, form); }
 
   TimerForm& form = timer_form;
   Context& ctx = context;

@@ -168,10 +168,7 @@ TEST_F(EmbedTest, WhatIsNotGeneration4WithARenderWindowIsNotEmbedded) {
     SharedState& s = rig.state;
     TimerForm& f = rig.timer_form;
     Context& c = rig.context;
-    d.clock().create_form("Kestavo Control Form");
-    f.TimerGE = d.clock().add(50, [] {});
-    d.clock().set_enabled(f.TimerGE, true);
-    f.loaded = true;
+    SetUpTimerForm(d, f);
     d.processes().start("\"" + std::string(sim::kEarthProgramPath) + "\" \"x.kml\"", kSwHide);
     d.advance(sim::kEarthBuildDelayMs);
     const sim::ScriptedEarth& ge = earth.last();
