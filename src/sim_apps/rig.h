@@ -1,8 +1,8 @@
 // What Kestavo runs on in a test, a fuzz target or a benchmark, set up once for all of
 // them: a simulated desktop, its platform, a shared record and a timer form of their
 // own, the context over them and, in ExtensionRig, a DVExtension on that context with
-// the host's form. Google Earth is installed by those that want it
-// (sim::EarthInstallation on the rig's desktop).
+// the host's form. Google Earth is installed by those that want it: EarthRig, or a
+// sim::EarthInstallation of their own on the rig's desktop.
 //
 //   struct MyTest : ::testing::Test, sim::ExtensionRig {};
 //   extension.ProcessCommand(cmd, form);
@@ -16,6 +16,7 @@
 #include "extension/dv_extension.h"
 #include "platform/sim/desktop.h"
 #include "sim_apps/host_objects.h"
+#include "sim_apps/scripted_earth.h"
 
 namespace kestavo::sim {
 
@@ -27,6 +28,13 @@ struct Rig {
   SharedState state;
   TimerForm timer_form;
   Context context{platform, state, timer_form};
+};
+
+// A rig with the scripted Google Earth installed on its desktop.
+struct EarthRig : Rig {
+  explicit EarthRig(DesktopOptions options = {}) : Rig(std::move(options)) {}
+
+  EarthInstallation installation{desktop};
 };
 
 // The front end's side: Kestavo's extension object and the host's form, whose Tag

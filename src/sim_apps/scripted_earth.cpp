@@ -135,18 +135,22 @@ void ScriptedEarth::build_widgets() {
   if (render_ != 0) w.move(render_, Rect{0, toolbar_height, width - left_width, height});
   toolbar_ = handle(Role::kToolbar);
   if (toolbar_ != 0) w.move(toolbar_, Rect{0, 0, width - left_width, toolbar_height});
-  navigation_panel_ = handle(Role::kNavigationPanel);
-  search_tab_ = handle(Role::kSearchTab);
-  fly_go_ = handle(Role::kFlyGo);
-  fly_edit_ = handle(Role::kFlyEdit);
-  dir_go_ = handle(Role::kDirGo);
-  dir_from_edit_ = handle(Role::kDirFromEdit);
-  dir_to_edit_ = handle(Role::kDirToEdit);
-  results_ = handle(Role::kResults);
-  play_ = handle(Role::kPlay);
-  stop_ = handle(Role::kStop);
-  clear_ = handle(Role::kClear);
-  places_ = handle(Role::kPlaces);
+  // The widgets that are only found, not placed: 0 where the tree has no such role.
+  static constexpr std::pair<Hwnd ScriptedEarth::*, Role> kFoundOnly[] = {
+      {&ScriptedEarth::navigation_panel_, Role::kNavigationPanel},
+      {&ScriptedEarth::search_tab_, Role::kSearchTab},
+      {&ScriptedEarth::fly_go_, Role::kFlyGo},
+      {&ScriptedEarth::fly_edit_, Role::kFlyEdit},
+      {&ScriptedEarth::dir_go_, Role::kDirGo},
+      {&ScriptedEarth::dir_from_edit_, Role::kDirFromEdit},
+      {&ScriptedEarth::dir_to_edit_, Role::kDirToEdit},
+      {&ScriptedEarth::results_, Role::kResults},
+      {&ScriptedEarth::play_, Role::kPlay},
+      {&ScriptedEarth::stop_, Role::kStop},
+      {&ScriptedEarth::clear_, Role::kClear},
+      {&ScriptedEarth::places_, Role::kPlaces},
+  };
+  for (const auto& [member, role] : kFoundOnly) this->*member = handle(role);
 }
 
 std::optional<std::intptr_t> ScriptedEarth::on_message(Hwnd window, const Message& message) {

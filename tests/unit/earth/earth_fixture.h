@@ -44,7 +44,17 @@ inline Lines KeyLines(Hwnd window, std::uint64_t key) {
 inline const std::string kControlDown = "keybd_event(0x11, 0, 0, 0)";
 inline const std::string kControlUp = "keybd_event(0x11, 0, 0x2, 0)";
 
-class EarthTest : public ::testing::Test {
+// The timer form with its GPS timer and a watchdog timer, loaded and the watchdog
+// enabled as at start-up.
+inline void SetUpTimerForm(sim::Desktop& desktop, TimerForm& form) {
+  desktop.clock().create_form("Kestavo Control Form");
+  form.TimerGPS = desktop.clock().add(250, [] {});
+  form.TimerGE = desktop.clock().add(50, [] {});
+  desktop.clock().set_enabled(form.TimerGE, true);
+  form.loaded = true;
+}
+
+class EarthTest : public ::testing::Test, public sim::EarthRig {
  protected:
   EarthTest() {
     sim::WindowSpec spec;
@@ -71,11 +81,19 @@ class EarthTest : public ::testing::Test {
     return ge;
   }
 
-  // Started and embedded in the picture box, with the call log and the log file
-  // emptied afterwards.
-  sim::ScriptedEarth& StartEmbedded() {
+  // Started, with the picture box named and the call log emptied: all set for
+  // EmbedGoogleEarth.
+  sim::ScriptedEarth& StartBesidePicture() {
     sim::ScriptedEarth& ge = StartEarth();
     state.HostPictureWindow = picture;
+    desktop.log().clear();
+    return ge;
+  }
+
+  // ... and embedded in the picture box, with the call log and the log file emptied
+  // afterwards.
+  sim::ScriptedEarth& StartEmbedded() {
+    sim::ScriptedEarth& ge = StartBesidePicture();
     EXPECT_TRUE(EmbedGoogleEarth(ctx)) << "embedding for the test's setting failed";
     ForgetCalls();
     return ge;
@@ -105,22 +123,10 @@ class EarthTest : public ::testing::Test {
 
   Lines WindowCalls() { return desktop.log().lines(sim::Area::kWindows); }
 
-  // The timer form with a watchdog timer, loaded and enabled as at start-up.
-  void LoadTimerForm() {
-    desktop.clock().create_form("Kestavo Control Form");
-    form.TimerGPS = desktop.clock().add(250, [] {});
-    form.TimerGE = desktop.clock().add(50, [] {});
-    desktop.clock().set_enabled(form.TimerGE, true);
-    form.loaded = true;
-  }
+  void LoadTimerForm() { SetUpTimerForm(desktop, form); }
 
-  sim::Rig rig_;
-  sim::Desktop& desktop = rig_.desktop;
-  sim::EarthInstallation installation{desktop};
-  Platform& platform = rig_.platform;
-  SharedState& state = rig_.state;
-  TimerForm& form = rig_.timer_form;
-  Context& ctx = rig_.context;
+  TimerForm& form = timer_form;
+  Context& ctx = context;
   Hwnd host = 0;
   Hwnd picture = 0;
 };

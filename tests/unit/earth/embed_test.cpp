@@ -99,10 +99,8 @@ class EmbedTest : public EarthTest {
 
 TEST_F(EmbedTest, Generation4IsEmbeddedWithTheNineCallsInOrder) {
   LoadTimerForm();
-  sim::ScriptedEarth& ge = StartEarth();
-  state.HostPictureWindow = picture;
+  sim::ScriptedEarth& ge = StartBesidePicture();
   const Hwnd frame = Frame(ge);
-  desktop.log().clear();
 
   EXPECT_TRUE(EmbedGoogleEarth(ctx));
 
@@ -170,10 +168,7 @@ TEST_F(EmbedTest, WhatIsNotGeneration4WithARenderWindowIsNotEmbedded) {
     SharedState& s = rig.state;
     TimerForm& f = rig.timer_form;
     Context& c = rig.context;
-    d.clock().create_form("Kestavo Control Form");
-    f.TimerGE = d.clock().add(50, [] {});
-    d.clock().set_enabled(f.TimerGE, true);
-    f.loaded = true;
+    SetUpTimerForm(d, f);
     d.processes().start("\"" + std::string(sim::kEarthProgramPath) + "\" \"x.kml\"", kSwHide);
     d.advance(sim::kEarthBuildDelayMs);
     const sim::ScriptedEarth& ge = earth.last();
@@ -211,9 +206,7 @@ TEST_F(EmbedTest, NoMainWindowGivesFalseWithoutAnyCall) {
 
 TEST_F(EmbedTest, Generation3WithoutALoadedTimerFormTouchesNoTimer) {
   installation.options().generation3_navigation_panel = true;
-  StartEarth();
-  state.HostPictureWindow = picture;
-  desktop.log().clear();
+  StartBesidePicture();
   EXPECT_FALSE(EmbedGoogleEarth(ctx));
   EXPECT_EQ(state.EarthVersion, "3");
   EXPECT_EQ(desktop.log().count(sim::Area::kTimers), 0u);
@@ -221,10 +214,8 @@ TEST_F(EmbedTest, Generation3WithoutALoadedTimerFormTouchesNoTimer) {
 
 TEST_F(EmbedTest, WithoutSearchPanelItEmbedsAndLogsSixZeros) {
   installation.options().search_panel = false;
-  sim::ScriptedEarth& ge = StartEarth();
-  state.HostPictureWindow = picture;
+  sim::ScriptedEarth& ge = StartBesidePicture();
   const Hwnd frame = Frame(ge);
-  desktop.log().clear();
   EXPECT_TRUE(EmbedGoogleEarth(ctx));
   EXPECT_LINES(WindowCalls(),
                sim::Concat({LayoutLookups(ge), EmbedSequence(ge, frame),
@@ -243,8 +234,7 @@ TEST_F(EmbedTest, WithoutPictureBoxNothingMovesButTheResultIsTrue) {
 }
 
 TEST_F(EmbedTest, AFailingLogWriteEndsItAfterTheEmbedding) {
-  sim::ScriptedEarth& ge = StartEarth();
-  state.HostPictureWindow = picture;
+  sim::ScriptedEarth& ge = StartBesidePicture();
   desktop.faults().fail("AppendFile", 1, false, kErrPermissionDenied);
   try {
     EmbedGoogleEarth(ctx);

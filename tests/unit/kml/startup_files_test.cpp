@@ -186,6 +186,16 @@ TEST_F(StartupFilesTest, NoKmlPathTouchesNoFile) {
   EXPECT_FALSE(steps_.failed());
 }
 
+// A start of its own, for a row: myplaces.kml (kPlaces) in the KML folder, then changed
+// by the row's `scene`, and the Net template read.
+struct MyPlacesStart : sim::Rig {
+  explicit MyPlacesStart(const std::function<void(sim::Desktop&)>& scene) {
+    desktop.files().put(kMyPlaces, kPlaces);
+    scene(desktop);
+    state.NetKmlTemplate = kNetTemplate;
+  }
+};
+
 TEST_F(StartupFilesTest, FilesLeftAloneWithALogLine) {
   struct Row {
     const char* name;
@@ -206,14 +216,9 @@ TEST_F(StartupFilesTest, FilesLeftAloneWithALogLine) {
        kLogNoOpenMark},
   };
   for (const Row& row : rows) {
-    sim::Rig scene;
+    MyPlacesStart scene(row.scene);
     sim::Desktop& desktop = scene.desktop;
-    desktop.files().make_folder(kKmlFolder);
-    desktop.files().put(kMyPlaces, kPlaces);
-    row.scene(desktop);
     const std::string before = desktop.files().contents(kMyPlaces).value();
-    SharedState& state = scene.state;
-    state.NetKmlTemplate = kNetTemplate;
     Context& ctx = scene.context;
     Steps steps;
     int loaded = 0;
@@ -261,12 +266,8 @@ TEST_F(StartupFilesTest, AFailedReplaceLeavesTheOldFileWhole) {
        kErrFileAlreadyOpen},
   };
   for (const Row& row : rows) {
-    sim::Rig scene;
+    MyPlacesStart scene(row.scene);
     sim::Desktop& desktop = scene.desktop;
-    desktop.files().put(kMyPlaces, kPlaces);
-    row.scene(desktop);
-    SharedState& state = scene.state;
-    state.NetKmlTemplate = kNetTemplate;
     Context& ctx = scene.context;
     Steps steps;
     UpdateMyPlaces(ctx, steps, kKmlFolder, [] {});

@@ -30,7 +30,7 @@ qt_central_widget
         toolbarFrame
 )";
 
-class WatchdogTest : public ::testing::Test {
+class WatchdogTest : public ::testing::Test, public sim::EarthRig {
  protected:
   WatchdogTest() {
     state.EarthWindowTitle = "Google Earth";
@@ -96,13 +96,7 @@ class WatchdogTest : public ::testing::Test {
     return posted;
   }
 
-  sim::Rig rig;
-  sim::Desktop& desktop = rig.desktop;
-  sim::EarthInstallation installation{desktop};
-  Platform& platform = rig.platform;
-  SharedState& state = rig.state;
-  TimerForm& form = rig.timer_form;
-  Context& context = rig.context;
+  TimerForm& form = timer_form;
   Hwnd host = 0, picture = 0, main = 0, render = 0;
 };
 

@@ -14,6 +14,7 @@
 #include "com/guids.h"
 #include "com_test_support.h"
 #include "registry_probe.h"
+#include "scratch_folder.h"
 
 namespace kestavo::com {
 namespace {
@@ -73,15 +74,7 @@ class DllTest : public ApartmentTest {
   void TearDown() override {
     Regsvr32(L"/u " + Quoted(dll_));
     CoFreeUnusedLibraries();
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((folder_ + L"\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        DeleteFileW((folder_ + L"\\" + found.cFileName).c_str());
-      } while (FindNextFileW(find, &found));
-      FindClose(find);
-    }
-    RemoveDirectoryW(folder_.c_str());
+    RemoveScratchFolder(folder_);
     ApartmentTest::TearDown();
   }
 

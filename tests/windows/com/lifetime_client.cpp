@@ -32,6 +32,7 @@
 #include "com/com_ptr.h"
 #include "com/guids.h"
 #include "fake_dispatch.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -144,15 +145,7 @@ class Folder {
     Check(copied, "the DLL and its data files copied into a folder of this run");
   }
   ~Folder() {
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((path_ + L"\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        DeleteFileW((path_ + L"\\" + found.cFileName).c_str());
-      } while (FindNextFileW(find, &found));
-      FindClose(find);
-    }
-    RemoveDirectoryW(path_.c_str());
+    kestavo::com::RemoveScratchFolder(path_);
   }
   const std::wstring& dll() const { return dll_; }
 

@@ -35,6 +35,18 @@ struct TestWindow {
   std::uint32_t style = 0;
 };
 
+// `window` in the type that a desktop makes its windows from, whose fields share its names.
+template <typename Made>
+Made MadeAs(const TestWindow& window) {
+  Made made;
+  made.class_name = window.class_name;
+  made.text = window.text;
+  made.parent = window.parent;
+  made.rect = window.rect;
+  made.style = window.style;
+  return made;
+}
+
 struct ReceivedMessage {
   std::uint32_t message = 0;
   std::uintptr_t wparam = 0;

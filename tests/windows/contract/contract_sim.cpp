@@ -20,13 +20,7 @@ class SimContractDesktop final : public ContractDesktop {
   void idle(std::uint32_t milliseconds) override { sim_.advance(milliseconds); }
 
   Hwnd create_window(const TestWindow& spec) override {
-    sim::WindowSpec s;
-    s.class_name = spec.class_name;
-    s.text = spec.text;
-    s.parent = spec.parent;
-    s.rect = spec.rect;
-    s.style = spec.style;
-    const Hwnd window = sim_.windows().create(s);
+    const Hwnd window = sim_.windows().create(MadeAs<sim::WindowSpec>(spec));
     sim_.windows().set_handler(
         window, [](Hwnd, const sim::Message& m) -> std::optional<std::intptr_t> {
           if (m.message == kTestMessage) {

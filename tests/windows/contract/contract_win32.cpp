@@ -32,13 +32,7 @@ class Win32ContractDesktop final : public ContractDesktop {
   }
 
   Hwnd create_window(const TestWindow& spec) override {
-    win32::TestWindowSpec s;
-    s.class_name = spec.class_name;
-    s.text = spec.text;
-    s.parent = spec.parent;
-    s.rect = spec.rect;
-    s.style = spec.style;
-    return side_.create_window(s);
+    return side_.create_window(MadeAs<win32::TestWindowSpec>(spec));
   }
 
   std::vector<ReceivedMessage> messages(Hwnd window) override {

@@ -49,6 +49,15 @@ class SlowProgram : public Program {
   int closes_ = 0;
 };
 
+// SlowProgram installed as Google Earth; `started` names the instance last started.
+void InstallSlowProgram(Desktop& desktop, SlowProgram*& started) {
+  desktop.processes().install(kEarthPath, [&started] {
+    auto program = std::make_unique<SlowProgram>();
+    started = program.get();
+    return program;
+  });
+}
+
 TEST(ProcessesTest, TheProgramPathIsTheFirstToken) {
   struct Row {
     const char* line;
@@ -112,11 +121,7 @@ TEST(ProcessesTest, StartsAreRecordedAndUnknownProgramsRaise53) {
 TEST(ProcessesTest, AScriptedProgramBuildsItsWindowsLaterAndDiesOnRequest) {
   Desktop desktop;
   SlowProgram* earth = nullptr;
-  desktop.processes().install(kEarthPath, [&] {
-    auto program = std::make_unique<SlowProgram>();
-    earth = program.get();
-    return program;
-  });
+  InstallSlowProgram(desktop, earth);
   desktop.processes().start(std::string("\"") + kEarthPath + "\"", kSwHide);
   ASSERT_NE(earth, nullptr);
   SimWindowManager& windows = desktop.windows();
@@ -148,11 +153,7 @@ TEST(ProcessesTest, AScriptedProgramBuildsItsWindowsLaterAndDiesOnRequest) {
 TEST(ProcessesTest, AKilledProgramRunsNoMoreActions) {
   Desktop desktop;
   SlowProgram* earth = nullptr;
-  desktop.processes().install(kEarthPath, [&] {
-    auto program = std::make_unique<SlowProgram>();
-    earth = program.get();
-    return program;
-  });
+  InstallSlowProgram(desktop, earth);
   desktop.processes().start(std::string("\"") + kEarthPath + "\"", kSwShow);
   desktop.advance(300);
   ASSERT_NE(desktop.windows().find_window("QWidget", "Google Earth"), 0);

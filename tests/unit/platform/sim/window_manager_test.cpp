@@ -16,20 +16,12 @@ namespace {
 class WindowsTest : public ::testing::Test {
  protected:
   Hwnd top(std::string cls, std::string text, Rect rect = {}, int process = kHostProcess) {
-    WindowSpec spec;
-    spec.class_name = std::move(cls);
-    spec.text = std::move(text);
-    spec.rect = rect;
-    spec.process = process;
-    return windows.create(spec);
+    return windows.create({.class_name = std::move(cls), .text = std::move(text), .rect = rect,
+                           .process = process});
   }
   Hwnd child(Hwnd parent, std::string cls, std::string text, Rect rect = {}) {
-    WindowSpec spec;
-    spec.class_name = std::move(cls);
-    spec.text = std::move(text);
-    spec.parent = parent;
-    spec.rect = rect;
-    return windows.create(spec);
+    return windows.create(
+        {.class_name = std::move(cls), .text = std::move(text), .parent = parent, .rect = rect});
   }
 
   CallLog log;
