@@ -33,11 +33,25 @@ std::uint8_t UpperCase1252(std::uint8_t c) {
   }
 }
 
-std::uintptr_t KeyCodeOf(char character) {
+// The characters whose upper-cased code is the virtual-key code of their own key:
+// the capitals, the digits and the blank; the full stop and the minus have keys of
+// their own.
+bool HasOwnKey(std::uint8_t code) {
+  return (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') || code == ' ' ||
+         code == '.' || code == '-';
+}
+
+// One character typed into `target`: a key of its own for the characters that have
+// one, else WM_CHAR with its ANSI code (repeat count 1), which a Qt edit takes as that
+// character whatever the keyboard layout. Control characters are no part of a place
+// and, as keys, would act on the edit (Enter, Tab, Backspace): they are not sent.
+void TypeCharacter(EarthSends& sends, Hwnd target, char character) {
   const std::uint8_t code = UpperCase1252(static_cast<std::uint8_t>(character));
-  if (code == '.') return kVkFullStop;
-  if (code == '-') return kVkMinus;
-  return code;
+  if (HasOwnKey(code)) {
+    Key(sends, target, code == '.' ? kVkFullStop : code == '-' ? kVkMinus : code);
+  } else if (code >= 0x20 && code != 0x7F) {
+    SendTo(sends, target, kWmChar, code, kCharRepeatOnce);
+  }
 }
 
 bool RouteShown(const SharedState& s) { return s.RouteShown != kFalse; }
@@ -171,8 +185,16 @@ void TypeIntoEarthField(Context& ctx, std::int32_t field, const std::string& tex
   EarthSends sends(ctx, "typing into field " + DecimalText(field));
   PerformEarthAction(ctx, sends, static_cast<std::int32_t>(tab));
   if (target == 0) return;
-  if (text.size() > kMaxTypedLength) throw Failure(kErrOverflow);
-  for (char character : text) Key(sends, target, KeyCodeOf(character));
+  if (text.size() > kMaxTypedLength) {
+    // Else the only trace of the place would be its command line.
+    WriteLog(ctx.platform.files, "typing into field " + DecimalText(field) + ": " +
+                                     DecimalText(static_cast<std::int64_t>(text.size())) +
+                                     " characters, more than " +
+                                     DecimalText(static_cast<std::int64_t>(kMaxTypedLength)) +
+                                     "; nothing typed");
+    throw Failure(kErrOverflow);
+  }
+  for (char character : text) TypeCharacter(sends, target, character);
 }
 
 }  // namespace kestavo::earth

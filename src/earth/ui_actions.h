@@ -48,13 +48,14 @@ inline void PerformEarthAction(Context& ctx, EarthAction action) {
 }
 
 // Brings the right search tab forward (field 1: fly-to, action 1; fields 2 and 3:
-// directions from and to, action 2) and types `text` into that edit, one WM_KEYDOWN
-// and WM_KEYUP per character: the character upper-cased (code page 1252) and its
-// byte sent as the key code, except "." (190) and "-" (109). Nothing is cleared
-// first. Any other field number does nothing at all; a field whose edit was not
-// found gets the tab action only. A text of more than 32767 characters raises
-// Failure 6 (overflow) after the tab action and before any key. No error handling of
-// its own.
+// directions from and to, action 2) and types `text` into that edit, character by
+// character, each upper-cased (code page 1252): A-Z, 0-9 and the blank as WM_KEYDOWN
+// and WM_KEYUP with their code as the key code, "." and "-" the same with 190 and
+// 109; every other character as one WM_CHAR with its ANSI code; control characters
+// (below 0x20, and 0x7F) not at all. Nothing is cleared first. Any other field number
+// does nothing at all; a field whose edit was not found gets the tab action only. A
+// text of more than 32767 characters writes one log line and raises Failure 6
+// (overflow) after the tab action and before any key. No error handling of its own.
 void TypeIntoEarthField(Context& ctx, std::int32_t field, const std::string& text);
 
 }  // namespace kestavo::earth

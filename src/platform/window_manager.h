@@ -44,6 +44,9 @@ inline constexpr std::uint32_t kWmNull = 0x0;
 inline constexpr std::uint32_t kWmClose = 0x10;
 inline constexpr std::uint32_t kWmKeyDown = 0x100;
 inline constexpr std::uint32_t kWmKeyUp = 0x101;
+inline constexpr std::uint32_t kWmChar = 0x102;
+// WM_CHAR's lParam for one character typed once: repeat count 1, no scan code.
+inline constexpr std::intptr_t kCharRepeatOnce = 1;
 inline constexpr std::uint32_t kWmLButtonDown = 0x201;
 inline constexpr std::uint32_t kWmLButtonUp = 0x202;
 inline constexpr std::uint8_t kVkTab = 0x09;

@@ -46,10 +46,16 @@ bool LooksLikeKml(const std::string& text) {
   return first != std::string::npos && text[first] == '<';
 }
 
+// The character that a key types into an edit without Shift, as the scripted
+// Google Earth shows it (in capitals): letters, digits, the blank, the full stop and
+// the minus key; 0 for every other key, which types nothing (0x2C, the code of ",",
+// is Print Screen).
 char CharacterOfKey(std::uintptr_t code) {
+  if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') || code == ' ')
+    return static_cast<char>(code);
   if (code == kVkFullStop) return '.';
   if (code == kVkMinus) return '-';
-  return static_cast<char>(static_cast<unsigned char>(code & 0xFF));
+  return 0;
 }
 
 std::string Unquoted(std::string text) {
@@ -172,13 +178,16 @@ std::optional<std::intptr_t> ScriptedEarth::on_message(Hwnd window, const Messag
   }
   if (window == places_ && places_ != 0) return on_places(message);
 
-  if (message.message == kWmKeyDown) {
+  if (message.message == kWmKeyDown || message.message == kWmChar) {
     std::string* text = window == fly_edit_       ? &fly_text_
                         : window == dir_from_edit_ ? &dir_from_text_
                         : window == dir_to_edit_   ? &dir_to_text_
                                                    : nullptr;
     if (text != nullptr && window != 0) {
-      *text += CharacterOfKey(message.wparam);
+      const char typed = message.message == kWmChar
+                             ? static_cast<char>(message.wparam & 0xFF)
+                             : CharacterOfKey(message.wparam);
+      if (typed != 0) *text += typed;
       return 0;
     }
   }
@@ -197,6 +206,13 @@ std::optional<std::intptr_t> ScriptedEarth::on_message(Hwnd window, const Messag
     } else if (window == stop_) {
       events_.push_back("stop tour");
     } else if (window == clear_) {
+      // The tab forward loses its results and the text of its edits.
+      if (tab_page_ == "fly") {
+        fly_text_.clear();
+      } else {
+        dir_from_text_.clear();
+        dir_to_text_.clear();
+      }
       events_.push_back("clear results");
     }
   }

@@ -33,9 +33,11 @@
 //   Without Ctrl, V and X do nothing. Google Earth's clipboard use is another
 //   program's: it is not in the call log.
 // - The search panel: the tab control's click picks the fly-to tab (x below 96) or
-//   the directions tab; keys typed into an edit append their character (190 is ".",
-//   109 "-", other codes their byte); the Go buttons, the tour buttons and the clear
-//   button act on the mouse button's release. Results and render windows only keep
+//   the directions tab; an edit appends the character of a key (A-Z, 0-9 and the
+//   blank their code, 190 ".", 109 "-"; other keys type nothing) and of a WM_CHAR
+//   (its byte); the Go buttons, the tour buttons and the clear button act on the
+//   mouse button's release, and clear empties the edits of the tab forward (the
+//   fly-to edit, or both directions edits). Results and render windows only keep
 //   their journal.
 // Every message that every window receives stays in the window manager's journal;
 // `events()` is the short story of what the program did with them.

@@ -75,7 +75,10 @@ fi
 standins_register_kestavo "$arch" "$dll" || { echo "FAIL regsvr32"; finish 1; }
 
 marker="$out/snapshot.marker"
-"$run" "$host_exe" --script "$(winpath "$here/road.script")" \
+# The front end reads its script as ANSI text, as a skin's strings are.
+iconv -f UTF-8 -t CP1252 "$here/road.script" >"$out/road.script" ||
+  { echo "FAIL road.script into code page 1252"; finish 1; }
+"$run" "$host_exe" --script "$(winpath "$out/road.script")" \
   --transcript "$(winpath "$transcript")" --nmea "$(winpath "$nmea")" --gps-interval 250 \
   --snapshot-marker "$(winpath "$marker")" &
 host_pid=$!
@@ -101,6 +104,19 @@ for k in 0x50 0x41 0x52 0x49 0x53; do
 done
 check "fly-to text typed" "$journal" 'event typed .*/mFlyCombo/combo edit .S. "PARIS"'
 check "fly-to go clicked" "$journal" "event click .*/mFlyGoPixmapButton"
+# The second place: clear empties the field, the comma and the U with diaeresis come
+# as WM_CHAR (the comma's code 0x2C is no key of its own), the rest as keys.
+check "clear empties the fly-to field" "$journal" "event cleared fly"
+check "comma as a character" "$journal" "msg .*/mFlyCombo/combo edit 0x0102 0x2C 0x1"
+check "U with diaeresis as a character" "$journal" "msg .*/mFlyCombo/combo edit 0x0102 0xDC 0x1"
+LC_ALL=C grep -aEq 'event typed .*/mFlyCombo/combo edit .1. "M'$'\xDC''NCHEN, 48\.1"' "$journal" &&
+  echo "ok   second place typed whole: MÜNCHEN, 48.1" ||
+  { echo "FAIL second place not typed whole"; fails=$((fails + 1)); }
+if grep -Eq "msg .*/mFlyCombo/combo edit 0x0100 0x2C " "$journal"; then
+  echo "FAIL a comma sent as key 0x2C (Print Screen)"; fails=$((fails + 1))
+else
+  echo "ok   no key 0x2C"
+fi
 check "darkened through Mode.KML" "$journal" "event read .*Mode\.KML .*overlay=128"
 check "Places cut at close" "$journal" "event cut KESTAVO - GPS"
 check "closed" "$journal" "event close$"

@@ -424,18 +424,44 @@ char KeyChar(WPARAM vk) {
   return 0;
 }
 
+void Type(Widget& w, char c) {
+  w.typed.push_back(c);
+  Journal("event typed %s '%c' \"%s\"", w.path.c_str(), c, w.typed.c_str());
+  InvalidateRect(w.hwnd, nullptr, FALSE);
+}
+
+// WM_CHAR: the character in the window's own code page (the ANSI one: the widgets'
+// class is registered as ANSI, so a Unicode sender's character arrives converted).
+void OnChar(Widget& w, WPARAM code) {
+  if (w.spec.kind == Kind::kEdit && code >= 0x20 && code <= 0xFF && code != 0x7F)
+    Type(w, static_cast<char>(code));
+}
+
+// The clear button empties the edits of the tab page forward.
+void ClearEdits() {
+  const earth_widgets::Role page[] = {g_earth->fly_tab ? earth_widgets::Role::kFlyEdit
+                                                       : earth_widgets::Role::kDirFromEdit,
+                                      g_earth->fly_tab ? earth_widgets::Role::kFlyEdit
+                                                       : earth_widgets::Role::kDirToEdit};
+  for (auto& w : g_earth->widgets) {
+    if (w->spec.role != page[0] && w->spec.role != page[1]) continue;
+    w->typed.clear();
+    InvalidateRect(w->hwnd, nullptr, FALSE);
+  }
+  Journal("event cleared %s", g_earth->fly_tab ? "fly" : "directions");
+}
+
 void OnKeyDown(Widget& w, WPARAM vk) {
   switch (w.spec.kind) {
     case Kind::kEdit:
       if (vk == VK_BACK) {
         if (!w.typed.empty()) w.typed.pop_back();
+        InvalidateRect(w.hwnd, nullptr, FALSE);
       } else if (vk == VK_RETURN) {
         Journal("event enter %s \"%s\"", w.path.c_str(), w.typed.c_str());
       } else if (char c = KeyChar(vk)) {
-        w.typed.push_back(c);
-        Journal("event typed %s '%c' \"%s\"", w.path.c_str(), c, w.typed.c_str());
+        Type(w, c);
       }
-      InvalidateRect(w.hwnd, nullptr, FALSE);
       return;
     case Kind::kPlaces: {
       const int n = static_cast<int>(g_earth->places.size());
@@ -464,6 +490,7 @@ void OnClick(Widget& w, LPARAM lp) {
       return;
     case Kind::kButton:
       Journal("event click %s", w.path.c_str());
+      if (w.spec.role == earth_widgets::Role::kClear) ClearEdits();
       return;
     case Kind::kPlaces: {
       int row = (y - 20) / 18;
@@ -508,6 +535,9 @@ LRESULT CALLBACK WidgetProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN:
       if (static_cast<long>(wp) == g_earth->options.slow_key) Sleep(g_earth->options.slow_key_ms);
       OnKeyDown(*w, wp);
+      return 0;
+    case WM_CHAR:
+      OnChar(*w, wp);
       return 0;
     case WM_LBUTTONDOWN:
       OnClick(*w, lp);

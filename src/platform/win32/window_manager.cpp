@@ -15,6 +15,7 @@ static_assert(kWmNull == WM_NULL);
 static_assert(kWmClose == WM_CLOSE);
 static_assert(kWmKeyDown == WM_KEYDOWN);
 static_assert(kWmKeyUp == WM_KEYUP);
+static_assert(kWmChar == WM_CHAR);
 static_assert(kWmLButtonDown == WM_LBUTTONDOWN);
 static_assert(kWmLButtonUp == WM_LBUTTONUP);
 static_assert(kVkTab == VK_TAB);

@@ -329,32 +329,62 @@ TEST_F(UiActionsTest, TheFieldChoosesEditAndTab) {
   }
 }
 
-TEST_F(UiActionsTest, EveryByteIsTypedAsItsUpperCaseCode) {
+// What each character becomes: its own key for A-Z, 0-9, the blank, "." and "-"
+// (their messages unchanged), WM_CHAR with the upper-cased code for the rest, and
+// nothing for control characters.
+TEST_F(UiActionsTest, EachCharacterIsTypedAsItsKeyOrAsACharacterMessage) {
   sim::ScriptedEarth& ge = StartEmbedded();
+  const Hwnd edit = ge.dir_to_edit();
+  struct Sent {
+    bool own_key;
+    std::uint64_t code;
+  };
+  constexpr bool kKey = true, kChar = false;
   struct Row {
     const char* name;
     std::string text;
-    std::vector<std::uint64_t> codes;
+    std::vector<Sent> sent;
+    const char* arrives;  // the scripted Google Earth's edit afterwards
   };
   const std::vector<Row> rows = {
-      {"letters and digits", "Zz09", {'Z', 'Z', '0', '9'}},
-      {"blank and punctuation", " ,;/", {' ', ',', ';', '/'}},
-      {"full stop and minus only", ".-", {190, 109}},
-      {"accented letters", "\xE9\xE0\xFC\xFE", {0xC9, 0xC0, 0xDC, 0xDE}},
-      {"capitals below 0xC0", "\x9A\x9C\x9E\xFF", {0x8A, 0x8C, 0x8E, 0x9F}},
-      {"no capital", "\xDF\xB5\xF7\x80", {0xDF, 0xB5, 0xF7, 0x80}},
-      {"control bytes", std::string("\0\t\r\n\x7F", 5), {0, 9, 13, 10, 0x7F}},
-      {"190 and 109 themselves", "\xBEm", {190, 'M'}},
+      {"letters and digits", "Zz09", {{kKey, 'Z'}, {kKey, 'Z'}, {kKey, '0'}, {kKey, '9'}}, "ZZ09"},
+      {"blank, full stop and minus", " .-", {{kKey, ' '}, {kKey, 190}, {kKey, 109}}, " .-"},
+      {"a comma is no Print Screen key", "Paris, France",
+       {{kKey, 'P'}, {kKey, 'A'}, {kKey, 'R'}, {kKey, 'I'}, {kKey, 'S'}, {kChar, ','},
+        {kKey, ' '}, {kKey, 'F'}, {kKey, 'R'}, {kKey, 'A'}, {kKey, 'N'}, {kKey, 'C'},
+        {kKey, 'E'}},
+       "PARIS, FRANCE"},
+      {"other punctuation", ";/'()&+#",
+       {{kChar, ';'}, {kChar, '/'}, {kChar, '\''}, {kChar, '('}, {kChar, ')'}, {kChar, '&'},
+        {kChar, '+'}, {kChar, '#'}},
+       ";/'()&+#"},
+      {"accented letters upper-cased", "M\xFCnchen",
+       {{kKey, 'M'}, {kChar, 0xDC}, {kKey, 'N'}, {kKey, 'C'}, {kKey, 'H'}, {kKey, 'E'},
+        {kKey, 'N'}},
+       "M\xDCNCHEN"},
+      {"capitals below 0xC0", "\x9A\x9C\x9E\xFF",
+       {{kChar, 0x8A}, {kChar, 0x8C}, {kChar, 0x8E}, {kChar, 0x9F}}, "\x8A\x8C\x8E\x9F"},
+      {"no capital", "\xDF\xB5\xF7\x80",
+       {{kChar, 0xDF}, {kChar, 0xB5}, {kChar, 0xF7}, {kChar, 0x80}}, "\xDF\xB5\xF7\x80"},
+      {"control characters are not sent", std::string("a\0\t\r\n\x1F\x7F" "b", 8),
+       {{kKey, 'A'}, {kKey, 'B'}}, "AB"},
+      {"190 and 109 themselves", "\xBEm", {{kChar, 190}, {kKey, 'M'}}, "\xBEM"},
   };
   for (const Row& row : rows) {
     ForgetCalls();
+    state.RouteShown = kFalse;
+    PerformEarthAction(ctx, EarthAction::DirectionsTab);
+    PerformEarthAction(ctx, EarthAction::ClearResults);
+    ForgetCalls();
     TypeIntoEarthField(ctx, 3, row.text);
     Lines expected = ClickLines(ge.search_tab(), kTabRight);
-    for (std::uint64_t code : row.codes) {
-      const Lines key = KeyLines(ge.dir_to_edit(), code);
-      expected.insert(expected.end(), key.begin(), key.end());
+    for (const Sent& sent : row.sent) {
+      const Lines lines = sent.own_key ? KeyLines(edit, sent.code)
+                                       : Lines{SendLine(edit, kWmChar, sent.code, 1)};
+      expected.insert(expected.end(), lines.begin(), lines.end());
     }
     EXPECT_LINES(desktop.log().lines({"SendMessageTimeoutA"}), expected) << row.name;
+    EXPECT_EQ(ge.edit_text(edit), row.arrives) << row.name;
   }
 }
 
@@ -386,6 +416,14 @@ TEST_F(UiActionsTest, TextsBeyond32767CharactersOverflowBeforeAnyKey) {
         << row.length;
   }
   EXPECT_EQ(ge.edit_text(ge.fly_to_edit()), std::string(32767, 'K'));
+}
+
+TEST_F(UiActionsTest, ATextTooLongToTypeLogsOneLine) {
+  sim::ScriptedEarth& ge = StartEmbedded();
+  EXPECT_THROW(TypeIntoEarthField(ctx, 2, std::string(40000, 'k')), Failure);
+  EXPECT_LINES(LogLines(),
+               (Lines{CmdLine(ge),
+                      "typing into field 2: 40000 characters, more than 32767; nothing typed"}));
 }
 
 TEST_F(UiActionsTest, AFieldWithoutEditGetsTheTabActionOnly) {

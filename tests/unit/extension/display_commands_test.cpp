@@ -29,6 +29,9 @@ TEST_F(NavigationTest, FlyToTypesThePlaceOrSwitchesTheGpsOn) {
   EXPECT_EQ(Actions(),
             (Lines{kFlyToTab, kClearResults, Typed(kFlyToTab, "fly", "PARIS"), kFlyToGo}));
   EXPECT_EQ(Earth().edit_text(Earth().fly_to_edit()), "PARIS");
+  // Clear, pressed with the fly-to tab forward, empties the field before the next place.
+  Run("ge_flyto;Paris, France");
+  EXPECT_EQ(Earth().events().back(), "fly to PARIS, FRANCE");
 
   state.ShowGps = kFalse;
   EXPECT_EQ(Run("ge_flyto"), 2);  // no argument: as "gps position"
@@ -45,6 +48,10 @@ TEST_F(NavigationTest, DirectionsWithMissingArgumentsStillRunTheirActions) {
   EXPECT_EQ(Actions(), (Lines{kDirectionsTab, kClearResults,
                               Typed(kDirectionsTab, "from", "MUNICH"), kDirectionsGo}));
   EXPECT_EQ(Earth().edit_text(Earth().dir_from_edit()), "MUNICH");
+  // A second route replaces the first in both fields.
+  Run("ge_getdirections;Berlin;M\xFCnchen");
+  Run("ge_getdirections;Paris;Lyon");
+  EXPECT_EQ(Earth().events().back(), "directions from PARIS to LYON");
 }
 
 TEST_F(NavigationTest, DirectionsFromTheCarUseTheLocalesNumberText) {

@@ -267,21 +267,36 @@ TEST_F(ScriptedEarthTest, TheSearchPanelTakesTabsTypingAndButtons) {
   ScriptedEarth& ge = OpenAndBuild();
   Click(ge.search_tab(), Point(192, 2));
   EXPECT_EQ(ge.search_tab_page(), "directions");
-  for (char c : std::string("A.B")) Key(ge.dir_from_edit(), static_cast<unsigned char>(c));
+  // Keys type their character: letters, digits, the blank, 190 and 109.
+  for (std::uintptr_t key : std::initializer_list<std::uintptr_t>{'A', '7', ' ', 190, 109})
+    Key(ge.dir_from_edit(), key);
+  // Other keys type nothing: 0x2C is Print Screen, 0x2E Delete, 0xC9 no key.
+  for (std::uintptr_t key : std::initializer_list<std::uintptr_t>{0x2C, 0x2E, 0xC9, 0x0D})
+    Key(ge.dir_from_edit(), key);
+  // A character message types its byte.
+  for (std::uintptr_t code : std::initializer_list<std::uintptr_t>{',', 0xC9})
+    Send(ge.dir_to_edit(), kWmChar, code, 1);
   Key(ge.dir_to_edit(), 'C');
-  Key(ge.dir_to_edit(), 190);
-  Key(ge.dir_to_edit(), 109);
-  Key(ge.dir_to_edit(), 0xC9);
   Click(ge.dir_go(), Point(2, 2));
   Click(ge.search_tab(), Point(2, 2));
   Key(ge.fly_to_edit(), 'X');
   Click(ge.fly_to_go(), Point(2, 2));
   Click(ge.play_button(), Point(2, 2));
   Click(ge.stop_button(), Point(2, 2));
+  // Clear empties the edits of the tab forward only.
   Click(ge.clear_button(), Point(2, 2));
-  EXPECT_EQ(ge.edit_text(ge.dir_to_edit()), "C.-\xC9");
-  EXPECT_EQ(ge.events(), (Lines{"tab directions", "directions from A.B to C.-\xC9", "tab fly",
-                                "fly to X", "play tour", "stop tour", "clear results"}));
+  EXPECT_EQ(ge.edit_text(ge.fly_to_edit()), "");
+  EXPECT_EQ(ge.edit_text(ge.dir_to_edit()), ",\xC9" "C");
+  Key(ge.fly_to_edit(), 'Y');
+  Click(ge.fly_to_go(), Point(2, 2));
+  Click(ge.search_tab(), Point(192, 2));
+  Click(ge.clear_button(), Point(2, 2));
+  EXPECT_EQ(ge.edit_text(ge.dir_from_edit()), "");
+  EXPECT_EQ(ge.edit_text(ge.dir_to_edit()), "");
+  EXPECT_EQ(ge.events(),
+            (Lines{"tab directions", "directions from A7 .- to ,\xC9" "C", "tab fly", "fly to X",
+                   "play tour", "stop tour", "clear results", "fly to Y", "tab directions",
+                   "clear results"}));
 }
 
 TEST_F(ScriptedEarthTest, DialogsHaveTheirTitlesAndButtons) {
