@@ -42,6 +42,13 @@ constexpr std::array kIndicators = {
     NamedAnswer{"ge_running",
                 [](const Context& c) { return FlagText(c.state.EarthRunning != kFalse); }},
     NamedAnswer{"ge_gpsfix", [](const Context& c) { return FlagText(HasValidFix(c)); }},
+    // A route from ge_getdirections is in the search panel of a running Google Earth:
+    // the tour commands have something to play. RouteShown alone outlives a Google
+    // Earth that closed or ended (the next start clears it).
+    NamedAnswer{"ge_route",
+                [](const Context& c) {
+                  return FlagText(c.state.RouteShown != kFalse && c.state.EarthRunning != kFalse);
+                }},
 };
 
 }  // namespace

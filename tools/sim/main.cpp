@@ -18,6 +18,7 @@
 #include "core/log.h"
 #include "kml/camera_hold.h"
 #include "kml/zoom_table.h"
+#include "platform/sim/code_page.h"
 #include "sim/drive.h"
 #include "sim/profile.h"
 #include "sim/progress.h"
@@ -81,6 +82,9 @@ Options:
                   C: of an earlier run (DIR/C) is refused: its old files would
                   change this run. Default: a new folder kestavo-sim-XXXXXX under
                   $TMPDIR (or /tmp), kept and named at the end
+  --fresh         with --folder: empty DIR first, for a re-run. Only a folder that
+                  kestavo-sim made (or found empty) is emptied: it knows one by
+                  the file .kestavo-sim in it; any other folder is refused
   --data DIR      where the shipped files (Net.kml.ini, GPS.kml.ini, Mode.kml.ini,
                   Zooms.ini, RoadZooms.ini) are; default: $KESTAVO_DATA, else
                   ../share/kestavo beside the program, else the source tree's data/
@@ -88,21 +92,27 @@ Options:
                   thresholds are mph (default: metric, km/h)
   --help          this text
 
-Script language (one statement a line; blanks around a line are ignored):
+Script language (one statement a line). A script is UTF-8 text (with or without a
+byte-order mark) or UTF-16 with one; its commands reach Kestavo in the ANSI code
+page (1252), as Drivolan's strings do: characters beyond it by best fit ("Ł" as
+"L") or as "?".
   # comment                 and empty lines: nothing
   wait MS                   let MS milliseconds of virtual time pass (timers tick),
                             at most 86400000 (a day); a long one shows its progress
   show                      print the state, the zoom table, labels and lamps
   gps LAT LON KNOTS HDG     a valid fix for the host's GPS object
   gps off                   the fix is lost (valid False, position kept)
-  anything else             a skin command, sent to ProcessCommand as written
+  anything else             a skin command, sent to ProcessCommand exactly as
+                            written, blanks included (only the line break goes)
+Blanks around wait, show and gps lines are ignored.
 A first word one or two letters away from wait, show or gps (GPS, wiat, shwo) is an
 error, unless Kestavo knows it as a command; write "word;" to send such a word as a
-skin command. A command starting with "ge_" that Kestavo does not know is sent all
-the same, with a warning that names the nearest command it knows.
+skin command. A command starting with "ge_" that Kestavo does not know (also one with a blank
+before or after its word, such as "ge_close ") is sent all the same, with a warning
+that names the nearest command it knows.
 Each command prints "> command", its result (0 not consumed, 2 consumed, 3 CMD
 replaced), the replaced CMD and what the host did with it, what Google Earth did,
-then the labels (ge_tilt, ge_darkness) and lamps (ge_showgps, ge_running).
+then every label and lamp that Kestavo answers.
 
 Example:
   ge_start;45;120
@@ -131,6 +141,7 @@ struct Args {
   int every = 1;  // nmea: every how many fixes one is written
   bool progress = false;
   bool mph = false;
+  bool fresh = false;  // empty the --folder first, if kestavo-sim's own
   bool help = false;
 };
 
@@ -202,6 +213,31 @@ fs::path DataDir(const Args& args) {
   return KESTAVO_SOURCE_DATA_DIR;
 }
 
+// The file by which kestavo-sim knows a working folder of its own: one that it made,
+// or found empty. Only such a folder does --fresh empty.
+constexpr char kMarkerName[] = ".kestavo-sim";
+constexpr char kMarkerText[] =
+    "This folder is a kestavo-sim working folder: kestavo-sim --folder DIR --fresh empties it.\n";
+
+bool HasMarker(const fs::path& folder) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::symlink_status(folder / kMarkerName, ec));
+}
+
+// Everything in `folder` but the marker goes; the error of the first entry that
+// cannot be removed.
+std::error_code EmptyFolder(const fs::path& folder) {
+  std::error_code ec;
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename() != kMarkerName) entries.push_back(it->path());
+  for (const fs::path& entry : entries) {
+    if (ec) break;
+    fs::remove_all(entry, ec);  // a link goes itself, not what it points at
+  }
+  return ec;
+}
+
 // The working folder, or nullopt after one line that says why it cannot serve.
 std::optional<fs::path> MakeFolder(const Args& args) {
   auto refuse = [](const fs::path& folder, const std::string& why) {
@@ -210,12 +246,26 @@ std::optional<fs::path> MakeFolder(const Args& args) {
     return std::nullopt;
   };
   fs::path folder;
+  bool ours = false;  // made now or found empty: marked as kestavo-sim's
   if (args.folder) {
     folder = *args.folder;
     std::error_code ec;
+    const bool existed = fs::exists(folder, ec);
     fs::create_directories(folder, ec);
     if (ec) return refuse(folder, ec.message());
     if (!fs::is_directory(folder, ec)) return refuse(folder, std::strerror(ENOTDIR));
+    const bool empty = fs::is_empty(folder, ec);
+    if (ec) return refuse(folder, ec.message());
+    ours = !existed || empty;
+    if (args.fresh && !ours) {
+      if (!HasMarker(folder))
+        return refuse(folder, "--fresh empties only a working folder that kestavo-sim made (it "
+                              "holds the file " + std::string(kMarkerName) +
+                              "); this one has other files: remove them yourself or name "
+                              "a new folder");
+      if (const std::error_code removed = EmptyFolder(folder))
+        return refuse(folder, "--fresh could not empty it: " + removed.message());
+    }
     // The simulated drive C: of an earlier run: its GPS.kml, log and Places file
     // would be this run's starting point.
     const bool earlier_run = fs::exists(folder / "C", ec);
@@ -223,17 +273,51 @@ std::optional<fs::path> MakeFolder(const Args& args) {
     if (earlier_run)
       return refuse(folder, "it holds the drive C: of an earlier run (" +
                                 (folder / "C").string() + "), whose files would change this run; "
-                                "remove that folder or name a new one");
+                                "remove that folder, name a new one" +
+                                (HasMarker(folder) ? ", or add --fresh" : ""));
     folder = fs::absolute(folder);
   } else {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kestavo-sim-XXXXXX";
     if (!mkdtemp(pattern.data())) return refuse(pattern, std::strerror(errno));
     folder = pattern;
+    ours = true;
   }
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return refuse(folder, std::strerror(errno));
+  if (ours && !HasMarker(folder)) {
+    std::ofstream marker(folder / kMarkerName, std::ios::binary);
+    if (!(marker << kMarkerText << std::flush))
+      return refuse(folder, std::string("cannot write ") + kMarkerName);
+  }
   return folder;
 }
+
+// What the session prints, as a terminal shows it: Kestavo's texts are in the ANSI
+// code page (1252), as on the car PC; they go out as UTF-8.
+class Utf8FromAnsi final : public std::streambuf {
+ public:
+  explicit Utf8FromAnsi(std::streambuf* out) : out_(out) {}
+
+ protected:
+  int overflow(int c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    if (static_cast<unsigned char>(byte) < 0x80) return out_->sputc(byte);
+    const char16_t u = sim::Utf16FromAnsi1252(std::string_view(&byte, 1))[0];
+    const char utf8[3] = {static_cast<char>(0xE0 | (u >> 12)),
+                          static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+                          static_cast<char>(0x80 | (u & 0x3F))};
+    if (u < 0x800) {
+      const char two[2] = {static_cast<char>(0xC0 | (u >> 6)), utf8[2]};
+      return out_->sputn(two, 2) == 2 ? c : traits_type::eof();
+    }
+    return out_->sputn(utf8, 3) == 3 ? c : traits_type::eof();
+  }
+  int sync() override { return out_->pubsync(); }
+
+ private:
+  std::streambuf* out_;
+};
 
 void PrintWhere(Session& session) {
   std::cout << "KML files  " << session.ExtensionFolder().string() << "\n"
@@ -292,7 +376,10 @@ int Shell(Session& session) {
       std::cout << kHelp;
       continue;
     }
-    auto parsed = ParseLine(line);
+    const auto decoded = ScriptText(line);
+    auto parsed = std::holds_alternative<ParseError>(decoded)
+                      ? std::variant<Statement, ParseError>(std::get<ParseError>(decoded))
+                      : ParseLine(std::get<std::string>(decoded));
     if (auto* error = std::get_if<ParseError>(&parsed)) {
       std::cout << std::flush;
       std::cerr << "line " << number << ": " << error->message << "\n";
@@ -446,6 +533,8 @@ std::optional<Args> Parse(int argc, char** argv, int& error) {
       args.progress = true;
     } else if (a == "--mph") {
       args.mph = true;
+    } else if (a == "--fresh") {
+      args.fresh = true;
     } else if (a == "--folder" || a == "--data" || a == "--nmea" || a == "--zooms" ||
                a == "--drive" || a == "--speedup" || a == "--every" || a == "--zoom-hold" ||
                a == "--heading-hold") {
@@ -507,6 +596,8 @@ int Main(int argc, char** argv) {
     return kOk;
   }
   if (args.command.empty()) return Usage("no command (run, shell, replay or nmea)");
+  if (args.fresh && (!args.folder || args.command == "nmea"))
+    return Usage("--fresh needs --folder DIR (and run, shell or replay)");
   if (args.command == "nmea") return NmeaCommand(args);
   if (args.command != "run" && args.command != "shell" && args.command != "replay")
     return Usage("unknown command '" + args.command + "'");
@@ -535,7 +626,12 @@ int Main(int argc, char** argv) {
   if (args.command == "run") {
     const auto text = ReadOrSay(args.operands[0], "script");
     if (!text) return kMissingFile;
-    auto result = ParseScript(*text);
+    const auto decoded = ScriptText(*text);
+    if (const auto* bad = std::get_if<ParseError>(&decoded)) {
+      std::cerr << args.operands[0] << ":" << bad->line << ": " << bad->message << "\n";
+      return kBadScript;
+    }
+    auto result = ParseScript(std::get<std::string>(decoded));
     if (auto* bad = std::get_if<ParseError>(&result)) {
       std::cerr << args.operands[0] << ":" << bad->line << ": " << bad->message << "\n";
       return kBadScript;
@@ -553,8 +649,11 @@ int Main(int argc, char** argv) {
   session_options.folder = *folder;
   session_options.data_dir = data;
   session_options.metric = !args.mph;
-  Session session(session_options, std::cout);
+  Utf8FromAnsi utf8(std::cout.rdbuf());
+  std::ostream out(&utf8);
+  Session session(session_options, out);
   const int rc = script ? RunScriptFile(session, *script) : Shell(session);
+  out.flush();
   PrintWhere(session);
   return rc;
 }

@@ -4,8 +4,12 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <span>
 
+#include "core/utf8.h"
 #include "extension/dispatcher.h"
+#include "platform/sim/code_page.h"
 #include "sim/session.h"
 
 namespace kestavo::simfront {
@@ -61,22 +65,45 @@ std::optional<std::string_view> LooksLikeStatement(std::string_view word) {
   return std::nullopt;
 }
 
-// A warning for a skin command whose word starts with "ge_" and that the extension
-// does not know, naming the nearest word of its table.
+std::size_t SharedPrefix(std::string_view a, std::string_view b) {
+  std::size_t n = 0;
+  while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+  return n;
+}
+
+// A warning for a skin command that the extension will not know although it looks
+// like one of its own: its word, blanks around it left out, starts with "ge_" or is
+// a known word (so "ge_close " with its trailing blank, which the extension does not
+// take for ge_close, is named). The nearest word of the tables is the one sharing
+// the longest start with it, then the one fewest edits away, so that "ge_zoomin"
+// gets a "ge_zoom..." word.
 std::string UnknownCommandWarning(std::string_view command) {
-  const std::string word = Lower(command.substr(0, command.find(';')));
-  if (!word.starts_with("ge_") || FindCommand(word)) return {};
+  const std::string_view written = command.substr(0, command.find(';'));
+  const std::string word = Lower(written);
+  const std::string bare = Lower(Trim(written));
+  if (FindCommand(word) || !(bare.starts_with("ge_") || FindCommand(bare))) return {};
   std::string_view nearest;
-  std::size_t best = std::string_view::npos;
-  for (const CommandEntry& entry : CommandTable()) {
-    const std::size_t d = EditDistance(word, entry.word);
-    if (d < best) {
-      best = d;
-      nearest = entry.word;
+  std::size_t longest = 0, fewest = std::string_view::npos;
+  for (std::span<const CommandEntry> table : CommandTables()) {
+    for (const CommandEntry& entry : table) {
+      const std::size_t shared = SharedPrefix(bare, entry.word);
+      const std::size_t edits = EditDistance(bare, entry.word);
+      if (shared > longest || (shared == longest && edits < fewest)) {
+        longest = shared;
+        fewest = edits;
+        nearest = entry.word;
+      }
     }
   }
-  return "warning: unknown command '" + std::string(command.substr(0, command.find(';'))) +
+  return "warning: unknown command '" + std::string(written) +
          "', sent as written; did you mean '" + std::string(nearest) + "'?";
+}
+
+// The line number (from 1) of the byte or code unit at `at`.
+template <typename Text>
+int LineAt(const Text& text, std::size_t at) {
+  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                                         '\n'));
 }
 
 }  // namespace
@@ -99,7 +126,46 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
   return last[b.size()];
 }
 
+std::variant<std::string, ParseError> ScriptText(std::string_view bytes) {
+  std::u16string units;
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    const bool big_endian = bytes[0] == '\xFE';
+    bytes.remove_prefix(2);
+    units.resize(bytes.size() / 2);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      const auto first = static_cast<unsigned char>(bytes[2 * i]);
+      const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+      units[i] = static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first);
+    }
+    if (bytes.size() % 2 != 0)
+      return ParseError{LineAt(units, units.size()),
+                        "UTF-16 text with an odd number of bytes: its last character is cut"};
+  } else {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    units.reserve(bytes.size());
+    for (std::size_t at = 0, length = 0; at < bytes.size(); at += length) {
+      const char32_t c = Utf8At(bytes, at, length);
+      if (length == 0) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(bytes[at]));
+        return ParseError{LineAt(bytes, at),
+                          std::string("not UTF-8 text (byte ") + byte +
+                              "); save the script as UTF-8 or as UTF-16 with a byte-order mark"};
+      }
+      if (c < 0x10000) {
+        units += static_cast<char16_t>(c);
+      } else {
+        units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      }
+    }
+  }
+  return sim::AnsiFromUtf16BestFit1252(units);
+}
+
 std::variant<Statement, ParseError> ParseLine(std::string_view raw) {
+  // The line break goes; a skin command keeps every other character as written.
+  if (raw.ends_with('\r')) raw.remove_suffix(1);
   const std::string_view line = Trim(raw);
   if (line.empty() || line.front() == '#') return Statement{NoOp{}};
   const std::vector<std::string_view> words = Words(line);
@@ -139,7 +205,7 @@ std::variant<Statement, ParseError> ParseLine(std::string_view raw) {
       return Error("unknown statement '" + std::string(word) + "'; did you mean '" +
                    std::string(*statement) + "'?");
   }
-  return Statement{CommandStatement{std::string(line), UnknownCommandWarning(line)}};
+  return Statement{CommandStatement{std::string(raw), UnknownCommandWarning(raw)}};
 }
 
 std::variant<Script, ParseError> ParseScript(std::string_view text) {

@@ -8,11 +8,14 @@
 //   gps off                      the fix is lost (valid False, the position kept)
 //   anything else                a skin command, sent as written (ge_start;45;120,
 //                                ge_flyto;Paris, main, ...)
-// Blanks around a line are ignored. Words of statements are lower case; a first word
+// Blanks around a statement are ignored; a skin command goes to ProcessCommand
+// exactly as written, blanks included, with only the line break removed (Drivolan
+// sends a skin's string as it is). Words of statements are lower case; a first word
 // that is one or two edits from a statement's (in any letter case, a swap of two
 // neighbours counting as one edit) is an error, unless the extension knows it as a
-// command. A skin command whose first field starts with "ge_" but that the extension
-// does not know is sent all the same, with a warning that names the nearest command.
+// command. A skin command whose word (blanks around it left out) starts with "ge_"
+// or is the extension's, but that the extension does not know as written, is sent
+// all the same, with a warning that names the nearest command.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +49,14 @@ struct ParseError {
   std::string message;
 };
 
-// One line; the error's line number is 0 (the caller knows it).
+// A script's bytes as the text whose lines the front end sends: UTF-8, with or
+// without its byte-order mark, or UTF-16 with its mark (either byte order), turned
+// into the ANSI code page (1252) with best fit, as the COM face turns Drivolan's
+// strings. Bytes that are neither give an error with the line of the first bad one.
+std::variant<std::string, ParseError> ScriptText(std::string_view bytes);
+
+// One line (a trailing CR is its line break); the error's line number is 0 (the
+// caller knows it).
 std::variant<Statement, ParseError> ParseLine(std::string_view line);
 
 struct Script {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "core/log.h"
+#include "extension/labels.h"
 #include "nmea/sim_gps.h"
 #include "sim_apps/host_objects.h"
 
@@ -235,10 +236,14 @@ bool Session::WaitUntilRunning(std::int64_t limit_ms) {
 }
 
 std::string Session::LabelsAndLamps() const {
-  return "labels ge_tilt=" + extension_.ReturnLabel("ge_tilt", "") +
-         " ge_darkness=" + extension_.ReturnLabel("ge_darkness", "") +
-         "  lamps ge_showgps=" + extension_.ReturnIndicator("ge_showgps") +
-         " ge_running=" + extension_.ReturnIndicator("ge_running");
+  // Every name of Kestavo's own tables, asked as the front end asks.
+  std::string text = "labels";
+  for (const NamedAnswer& label : LabelTable())
+    text += std::string(" ") + label.name + "=" + extension_.ReturnLabel(label.name, "");
+  text += "  lamps";
+  for (const NamedAnswer& lamp : IndicatorTable())
+    text += std::string(" ") + lamp.name + "=" + extension_.ReturnIndicator(lamp.name);
+  return text;
 }
 
 std::string Session::Show() {

@@ -103,7 +103,8 @@ class Session {
   // within `limit_ms`.
   bool WaitUntilRunning(std::int64_t limit_ms);
 
-  // "labels ge_tilt=45 ge_darkness=0  lamps ge_showgps=True ge_running=False"
+  // Every label and lamp of Kestavo's tables, in their order:
+  // "labels ge_tilt=45 ge_darkness=0 ...  lamps ge_showgps=True ge_running=False ..."
   std::string LabelsAndLamps() const;
   // A few lines: state, labels and lamps, the files in the extension folder.
   std::string Show();

@@ -54,6 +54,38 @@ TEST_F(NavigationTest, DirectionsWithMissingArgumentsStillRunTheirActions) {
   EXPECT_EQ(Earth().events().back(), "directions from PARIS to LYON");
 }
 
+TEST_F(NavigationTest, TheRouteLampShowsARouteFromDirectionsUntilItIsGone) {
+  StartAndEmbed();
+  struct Row {
+    const char* command;
+    const char* route;
+  };
+  const Row rows[] = {
+      {"ge_fulltour", "False"},            {"ge_getdirections;A;B", "True"},
+      {"ge_fulltour", "True"},             {"ge_turntour", "True"},
+      {"ge_showroute", "True"},            {"ge_stop", "True"},
+      {"ge_flyto;Paris", "False"},         {"ge_getdirections;A;B", "True"},
+      {"ge_clear", "False"},               {"ge_getdirections;A;B", "True"},
+      {"ge_flyto;gps position", "True"},
+  };
+  EXPECT_EQ(extension.ReturnIndicator("ge_route"), "False");
+  for (const Row& row : rows) {
+    Run(row.command);
+    EXPECT_EQ(extension.ReturnIndicator("GE_ROUTE"), row.route) << "after " << row.command;
+  }
+  // Google's search failed: no route.
+  Earth().raise_dialog(sim::EarthDialog::kSearchError);
+  desktop.advance(100);
+  EXPECT_EQ(extension.ReturnIndicator("ge_route"), "False");
+  // Google Earth gone: its search panel and the route with it.
+  Run("ge_getdirections;A;B");
+  Run("ge_close");
+  EXPECT_EQ(extension.ReturnIndicator("ge_route"), "True") << "closing, not yet gone";
+  desktop.advance(2000);
+  EXPECT_EQ(state.EarthRunning, kFalse);
+  EXPECT_EQ(extension.ReturnIndicator("ge_route"), "False");
+}
+
 TEST_F(NavigationTest, DirectionsFromTheCarUseTheLocalesNumberText) {
   StartAndEmbed();
   desktop.locale().set_decimal_separator(",");

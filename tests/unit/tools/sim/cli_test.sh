@@ -70,8 +70,54 @@ out="$("$sim" --folder "$work/s-quiet" run "$work/quiet.txt" 2>&1 >/dev/null)"
 expect unknown-ge-word-sent 0 '> ge_nightmod' "$sim" --folder "$work/s-sent" run "$work/unknown-ge-word.txt"
 expect run-good 0 'CMD replaced by "LOAD;KESTAVO.SKIN\|\|GE_EMBED"' \
   "$sim" --folder "$work/f3" run "$work/good.txt"
-expect run-lamps 0 'ge_darkness=255 +lamps ge_showgps=True ge_running=True' \
+# Every label and lamp of Kestavo's tables, after each command and in show.
+expect run-lamps 0 'ge_darkness=255 ge_zoomhold=0 ge_headinghold=0 +lamps ge_showgps=True ge_running=True ge_gpsfix=True ge_route=False$' \
   "$sim" --folder "$work/f4" run "$work/good.txt"
+expect show-lamps 0 '^labels ge_tilt=30 ge_darkness=0 ge_zoomhold=0 ge_headinghold=0 +lamps .* ge_gpsfix=False ge_route=False$' \
+  "$sim" --folder "$work/f4b" run "$work/good.txt"
+
+# A skin command goes as written: with its trailing blank, ge_close is no command of
+# Kestavo's (result 0, and a warning), as in Drivolan.
+printf 'ge_close \n  wait 10  \n' >"$work/blank.txt"
+expect trailing-blank-sent 0 '^> ge_close $' "$sim" --folder "$work/b1" run "$work/blank.txt"
+expect trailing-blank-result 0 '^  result 0$' "$sim" --folder "$work/b2" run "$work/blank.txt"
+expect trailing-blank-warning 0 "blank.txt:1: warning: unknown command 'ge_close ', sent as written; did you mean 'ge_close'\?" \
+  "$sim" --folder "$work/b3" run "$work/blank.txt"
+
+# Scripts in UTF-8 or UTF-16; what Google Earth shows comes out as UTF-8. A second
+# place replaces the first; the comma and the U with diaeresis arrive.
+printf 'ge_start\nwait 1000\nge_flyto;M\xc3\xbcnchen\nge_flyto;Paris, France\nge_getdirections;K\xc3\xb6ln;\xc5\x81\xc3\xb3d\xc5\xba\n' >"$work/utf8.txt"
+expect utf8-place 0 $'Google Earth: fly to M\xc3\x9cNCHEN$' "$sim" --folder "$work/u1" run "$work/utf8.txt"
+expect utf8-second-place 0 'Google Earth: fly to PARIS, FRANCE$' "$sim" --folder "$work/u2" run "$work/utf8.txt"
+expect utf8-best-fit 0 $'Google Earth: directions from K\xc3\x96LN to L\xc3\x93DZ$' "$sim" --folder "$work/u3" run "$work/utf8.txt"
+iconv -f UTF-8 -t UTF-16 "$work/utf8.txt" >"$work/utf16.txt"
+expect utf16-place 0 $'Google Earth: fly to M\xc3\x9cNCHEN$' "$sim" --folder "$work/u4" run "$work/utf16.txt"
+grep -aq $'PC: ge_flyto;M\xfcnchen : KESTAVO' "$work/u4/C/kestavo.txt" && passed=$((passed + 1)) ||
+  { failed=$((failed + 1)); echo "FAILED utf16-log: the log does not hold the place in code page 1252"; }
+printf 'ge_start\nge_flyto;K\xf6ln\n' >"$work/ansi.txt"
+expect not-utf8 4 "ansi.txt:2: not UTF-8 text \(byte 0xF6\)" "$sim" --folder "$work/u5" run "$work/ansi.txt"
+
+# Re-runs: --fresh empties a folder that kestavo-sim made, and only such a folder.
+[[ -f $work/f4/.kestavo-sim ]] && passed=$((passed + 1)) ||
+  { failed=$((failed + 1)); echo "FAILED marker: no .kestavo-sim in a folder kestavo-sim made"; }
+touch "$work/f4/left-over"
+expect fresh-rerun 0 'ge_darkness=255' "$sim" --folder "$work/f4" --fresh run "$work/good.txt"
+[[ ! -e $work/f4/left-over && -f $work/f4/.kestavo-sim && -f $work/f4/C/kestavo.txt ]] &&
+  passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAILED fresh-emptied: $(ls -A "$work/f4")"; }
+[[ $(grep -c 'PC: ge_start;30' "$work/f4/C/kestavo.txt") -eq 1 ]] && passed=$((passed + 1)) ||
+  { failed=$((failed + 1)); echo "FAILED fresh-log: the old log was kept"; }
+expect reused-says-fresh 1 'earlier run .*, or add --fresh$' "$sim" --folder "$work/f4" run "$work/good.txt"
+mkdir -p "$work/mine/C" && touch "$work/mine/keep.txt"
+expect fresh-foreign 1 "cannot use the working folder $work/mine: --fresh empties only a working folder that kestavo-sim made" \
+  "$sim" --folder "$work/mine" --fresh run "$work/good.txt"
+[[ -f $work/mine/keep.txt && -d $work/mine/C && ! -e $work/mine/.kestavo-sim ]] && passed=$((passed + 1)) ||
+  { failed=$((failed + 1)); echo "FAILED fresh-foreign-kept: $(ls -A "$work/mine")"; }
+mkdir -p "$work/linked" && touch "$work/outside.txt" && ln -s "$work/outside.txt" "$work/f4/link"
+ln -s "$work/linked" "$work/f4/dirlink"
+expect fresh-links 0 'ge_darkness=255' "$sim" --folder "$work/f4" --fresh run "$work/good.txt"
+[[ -f $work/outside.txt && -d $work/linked && ! -e $work/f4/link ]] && passed=$((passed + 1)) ||
+  { failed=$((failed + 1)); echo "FAILED fresh-links: a link's target went"; }
+expect fresh-no-folder 2 '--fresh needs --folder DIR' "$sim" --fresh run "$work/good.txt"
 expect run-exit 0 "host: leaves Kestavo's screen" "$sim" --folder "$work/f5" run "$work/good.txt"
 [[ -f $work/f3/C/Kestavo/GPS.kml && -f $work/f3/C/Kestavo/NET.kml && -f $work/f3/C/kestavo.txt ]] \
   && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAILED run-files: no KML files or log in the folder"; }

@@ -47,7 +47,7 @@ TEST(ScriptTest, Lines) {
       {"gps 48.5 -11.25 30 359.9", "gps 48.5 -11.25 30 359.9"},
       {"gps off", "gps off"},
       {"ge_start;45;120", "command ge_start;45;120"},
-      {"  ge_flyto;New York  \r", "command ge_flyto;New York"},
+      {"  ge_flyto;New York  \r", "command   ge_flyto;New York  "},
       {"GE_CLOSE", "command GE_CLOSE"},
       // A field separator makes it a skin command, whatever its first word.
       {"wait;5", "command wait;5"},
@@ -113,6 +113,14 @@ TEST(ScriptTest, UnknownGeWordsAreSentWithAWarningNamingTheNearestCommand) {
       {"ge_settlit;45", "warning: unknown command 'ge_settlit', sent as written; did you mean 'ge_settilt'?"},
       {"ge_flyto Paris", "warning: unknown command 'ge_flyto Paris', sent as written; did you mean 'ge_flyto'?"},
       {"go_start", ""},  // not Kestavo's prefix: the front end's own business
+      // The longest shared start first, then the fewest edits.
+      {"ge_zoomin", "warning: unknown command 'ge_zoomin', sent as written; did you mean 'ge_zoomhold'?"},
+      {"ge_fyto;Rome", "warning: unknown command 'ge_fyto', sent as written; did you mean 'ge_flyto'?"},
+      // A blank around a known word makes another word.
+      {"ge_close ", "warning: unknown command 'ge_close ', sent as written; did you mean 'ge_close'?"},
+      {" main", "warning: unknown command ' main', sent as written; did you mean 'main'?"},
+      {"ge_flyto ;Paris", "warning: unknown command 'ge_flyto ', sent as written; did you mean 'ge_flyto'?"},
+      {"ge_flyto; Paris ", ""},  // blanks in an argument are the argument's
   };
   for (const Case& c : cases) {
     const auto parsed = ParseLine(c.line);
@@ -127,6 +135,71 @@ TEST(ScriptTest, UnknownGeWordsAreSentWithAWarningNamingTheNearestCommand) {
   const auto& warnings = std::get<Script>(script).warnings;
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].line, 3);
+}
+
+// Drivolan sends a skin's string as it is: so does a script, but for its line break.
+TEST(ScriptTest, SkinCommandsAreSentExactlyAsWrittenStatementsTakeBlanksAround) {
+  struct Case {
+    const char* line;
+    const char* command;  // nullptr: a statement or nothing
+  } const cases[] = {
+      {"ge_close ", "ge_close "},
+      {"ge_close \r", "ge_close "},
+      {"\tge_flyto;Paris", "\tge_flyto;Paris"},
+      {"ge_flyto;Paris\r\r", "ge_flyto;Paris\r"},  // one line break, one CR
+      {"ge_settilt;30 ", "ge_settilt;30 "},
+      {"  wait 5  \r", nullptr},
+      {"\tshow", nullptr},
+      {" gps off ", nullptr},
+      {"   # ge_close", nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = ParseLine(c.line);
+    ASSERT_TRUE(std::holds_alternative<Statement>(parsed)) << c.line;
+    const auto* command = std::get_if<CommandStatement>(&std::get<Statement>(parsed));
+    if (c.command == nullptr) {
+      EXPECT_EQ(command, nullptr) << '"' << c.line << "\" is no skin command";
+    } else {
+      ASSERT_NE(command, nullptr) << c.line;
+      EXPECT_EQ(command->command, c.command) << '"' << c.line << '"';
+    }
+  }
+}
+
+TEST(ScriptTest, ScriptsAreUtf8OrUtf16TurnedIntoTheAnsiCodePage) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* text;  // nullptr: an error
+    int error_line;
+  };
+  const Case cases[] = {
+      {"UTF-8", "ge_flyto;K\xC3\xB6ln\n", "ge_flyto;K\xF6ln\n", 0},
+      {"UTF-8 with its mark", "\xEF\xBB\xBFge_flyto;M\xC3\xBCnchen", "ge_flyto;M\xFCnchen", 0},
+      {"UTF-16 little endian", std::string("\xFF\xFEK\0\xF6\0l\0n\0", 10), "K\xF6ln", 0},
+      {"UTF-16 big endian", std::string("\xFE\xFF\0K\0\xF6\0l\0n", 10), "K\xF6ln", 0},
+      {"code page 1252's own", "\xE2\x82\xAC \xC5\x93 \xC5\xBD", "\x80 \x9C \x8E", 0},
+      {"best fit", "\xC5\x81\xC3\xB3" "d\xC5\xBA \xC5\x91", "L\xF3" "dz o", 0},
+      {"no fit", "\xE4\xB8\x8A \xCE\xA9", "? ?", 0},
+      {"an emoji: two code units", "a\xF0\x9F\x9A\x97" "b", "a??b", 0},
+      {"a broken surrogate in UTF-16", std::string("\xFF\xFE\x3D\xD8" "a\0", 6), "?a", 0},
+      {"no UTF-8", "ge_start\nge_flyto;K\xF6ln\n", nullptr, 2},
+      {"cut UTF-8", "ge_start\n\nK\xC3", nullptr, 3},
+      {"UTF-16 cut in half", std::string("\xFF\xFE" "a\0\n\0b", 7), nullptr, 2},
+  };
+  for (const Case& c : cases) {
+    const auto decoded = ScriptText(c.bytes);
+    if (c.text == nullptr) {
+      ASSERT_TRUE(std::holds_alternative<ParseError>(decoded)) << c.name;
+      EXPECT_EQ(std::get<ParseError>(decoded).line, c.error_line) << c.name;
+    } else {
+      ASSERT_TRUE(std::holds_alternative<std::string>(decoded))
+          << c.name << ": " << std::get<ParseError>(decoded).message;
+      EXPECT_EQ(std::get<std::string>(decoded), c.text) << c.name;
+    }
+  }
+  EXPECT_EQ(std::get<ParseError>(ScriptText("a\xF6")).message,
+            "not UTF-8 text (byte 0xF6); save the script as UTF-8 or as UTF-16 with a byte-order mark");
 }
 
 TEST(ScriptTest, ScriptReportsTheFirstBadLineByNumber) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <span>
 #include <sstream>
+
+#include "extension/labels.h"
 
 namespace kestavo::simfront {
 namespace {
@@ -54,6 +57,31 @@ TEST(SessionTest, FrontEndCarriesOutTheReplacedCommand) {
   session.Release();
   EXPECT_TRUE(session.released());
   EXPECT_TRUE(Has(out.str(), "released DVExtension\n"));
+}
+
+TEST(SessionTest, EveryLabelAndLampOfKestavosTablesIsShownWithItsAnswer) {
+  std::ostringstream out;
+  Session session(Shipped(), out);
+  session.Start();
+  session.Send("ge_settilt;30");
+  const std::string shown = session.Show();
+  const struct {
+    const char* heading;
+    std::span<const NamedAnswer> table;
+    bool label;
+  } kinds[] = {{"labels", LabelTable(), true}, {"lamps", IndicatorTable(), false}};
+  for (const auto& kind : kinds) {
+    std::string expected = kind.heading;
+    for (const NamedAnswer& entry : kind.table) {
+      expected += std::string(" ") + entry.name + "=" +
+                  (kind.label ? session.extension().ReturnLabel(entry.name, "")
+                              : session.extension().ReturnIndicator(entry.name));
+    }
+    EXPECT_TRUE(Has(session.LabelsAndLamps(), expected)) << session.LabelsAndLamps();
+    EXPECT_TRUE(Has(shown, expected)) << shown;
+  }
+  EXPECT_TRUE(Has(out.str(), "> ge_settilt;30\n  result 2\n  labels ge_tilt=30 ")) << out.str();
+  EXPECT_TRUE(Has(session.LabelsAndLamps(), "ge_tilt=30 ")) << session.LabelsAndLamps();
 }
 
 TEST(SessionTest, FilesAreRealFilesInTheNamedFolder) {
