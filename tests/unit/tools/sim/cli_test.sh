@@ -94,6 +94,11 @@ iconv -f UTF-8 -t UTF-16 "$work/utf8.txt" >"$work/utf16.txt"
 expect utf16-place 0 $'Google Earth: fly to M\xc3\x9cNCHEN$' "$sim" --folder "$work/u4" run "$work/utf16.txt"
 grep -aq $'PC: ge_flyto;M\xfcnchen : KESTAVO' "$work/u4/C/kestavo.txt" && passed=$((passed + 1)) ||
   { failed=$((failed + 1)); echo "FAILED utf16-log: the log does not hold the place in code page 1252"; }
+# A place too long to type: one line in the log, the rest of the session goes on.
+printf 'ge_start\nwait 1000\nge_flyto;%s\nge_flyto;Rome\n' "$(printf '%40000s' '' | tr ' ' a)" >"$work/long.txt"
+expect long-place-rest-runs 0 'Google Earth: fly to ROME$' "$sim" --folder "$work/u6" run "$work/long.txt"
+grep -q '^typing into field 1: 40000 characters, more than 32767; nothing typed' "$work/u6/C/kestavo.txt" &&
+  passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAILED long-place-logged: no line in the log"; }
 printf 'ge_start\nge_flyto;K\xf6ln\n' >"$work/ansi.txt"
 expect not-utf8 4 "ansi.txt:2: not UTF-8 text \(byte 0xF6\)" "$sim" --folder "$work/u5" run "$work/ansi.txt"
 
