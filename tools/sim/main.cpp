@@ -107,9 +107,9 @@ page (1252), as Drivolan's strings do: characters beyond it by best fit ("Ł" as
 Blanks around wait, show and gps lines are ignored.
 A first word one or two letters away from wait, show or gps (GPS, wiat, shwo) is an
 error, unless Kestavo knows it as a command; write "word;" to send such a word as a
-skin command. A command starting with "ge_" that Kestavo does not know (also one with a blank
-before or after its word, such as "ge_close ") is sent all the same, with a warning
-that names the nearest command it knows.
+skin command. A command starting with "ge_" that Kestavo does not know (also one
+with a blank before or after its word, such as "ge_close ") is sent all the same,
+with a warning that names the nearest command it knows.
 Each command prints "> command", its result (0 not consumed, 2 consumed, 3 CMD
 replaced), the replaced CMD and what the host did with it, what Google Earth did,
 then every label and lamp that Kestavo answers.
