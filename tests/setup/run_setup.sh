@@ -22,72 +22,8 @@ if [[ -z "${KESTAVO_SETUP_INNER:-}" ]]; then
   exit $?
 fi
 
-rm -rf "$out" && mkdir -p "$out"
-# shellcheck source=../../tools/wine/standins.sh
-source "$src/tools/wine/standins.sh"
-fails=0
-ok() { echo "ok   $1"; }
-phase() { echo "-- $1 (at ${SECONDS} s)"; }
-fail() { echo "FAIL $1"; fails=$((fails + 1)); }
-check() {  # check <what> <file> <extended regex>
-  if grep -Eq -- "$3" "$2"; then ok "$1"; else fail "$1 (no /$3/ in ${2##*/})"; fi
-}
-# A passing run leaves its outputs but not its prefix (over a gigabyte); a failing
-# one keeps the prefix for a look at it.
-finish() {
-  standins_stop
-  echo "$fails failed checks"
-  if [[ $fails -eq 0 ]]; then
-    rm -rf "$KESTAVO_WINEPREFIX"
-    exit 0
-  fi
-  exit 1
-}
-
-clsid='{7DBE558B-6BC8-48FE-B101-7C76E7CD4D6D}'
-libid='{0310D772-2150-4CBC-8D77-70FF94EF19DC}'
-uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Kestavo'
-data_files=()
-for f in "$src"/data/*.ini; do data_files+=("${f##*/}"); done
-installed_files=(INSTALL.txt skins.md Uninstall.exe Kestavo-setup.ini)
-for a in x86 x64; do
-  installed_files+=("$a/Kestavo.dll")
-  for f in "${data_files[@]}"; do installed_files+=("$a/$f"); done
-done
-
-# reg_value <root\key> <32|64> [value]: the value's data ("" when absent).
-reg_value() {
-  local value=(/ve)
-  [[ $# -ge 3 ]] && value=(/v "$3")
-  "$run" reg query "$1" "${value[@]}" "/reg:$2" 2>/dev/null | tr -d '\r' |
-    sed -n 's/^ *[^ ].*REG_[A-Z_]* *//p' | head -n 1
-}
-reg_exists() { "$run" reg query "$1" "/reg:$2" >/dev/null 2>&1; }
-
-# The uninstaller runs from a copy in the temporary folder and returns at once: wait
-# until its entry has gone.
-uninstall() {  # uninstall <root> <windows folder>
-  "$run" "$2\\Uninstall.exe" /S || { fail "uninstaller started"; return; }
-  for _ in $(seq 1 120); do
-    reg_exists "$1\\$uninstall_key" 32 || break
-    sleep 0.5
-  done
-  WINEPREFIX="$KESTAVO_WINEPREFIX" timeout 30 wineserver -w
-}
-
-no_kestavo_keys() {  # no_kestavo_keys <root> <what>
-  local view key left=0
-  for view in 32 64; do
-    for key in "Software\\Classes\\CLSID\\$clsid" "Software\\Classes\\Kestavo.DVExtension" \
-      "Software\\Classes\\TypeLib\\$libid" "$uninstall_key"; do
-      if reg_exists "$1\\$key" "$view"; then
-        fail "$2: $1\\$key left in the $view-bit view"
-        left=1
-      fi
-    done
-  done
-  [[ $left -eq 0 ]] && ok "$2: no Kestavo key left in $1 (both views)"
-}
+# shellcheck source=setup_common.sh
+source "$src/tests/setup/setup_common.sh"
 
 installed_files_present() {  # installed_files_present <folder> <what>
   local missing=() f
