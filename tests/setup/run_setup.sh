@@ -7,11 +7,15 @@
 #    32-bit and a 64-bit client creating Kestavo.DVExtension, the road end to end
 #    with the installed DLL of <arch> (needs the shared NMEA recordings), then a
 #    silent uninstall: no Kestavo key in either view, no file it installed, the zoom
-#    file that the user changed kept (and kept by an install over the install too).
+#    file that the user changed kept (and kept by an install over the install too,
+#    which its log says), the uninstaller started by its QuietUninstallString.
 # 2. The same for the current user, as far as Wine goes: Wine neither looks up
 #    classes registered per user nor keeps the 32-bit and 64-bit per-user class
 #    keys apart, so no client can create the object there; the registrations, the
-#    files and the removal are checked.
+#    files and the removal (by the UninstallString, as Windows' list starts it) are
+#    checked.
+# run_setup_cases.sh has the setup's cases: other installs, other copies, the log,
+# the command lines and the folder names.
 set -uo pipefail
 
 arch="$1" setup="$2" host_exe="$3" earth_exe="$4" src="$5" shared="$6" version="$7" out="$8"
@@ -128,8 +132,13 @@ printf '0=400\r\n' >"$folder/x64/MyZooms.ini"
 grep -q '^0=250' "$folder/x86/Zooms.ini" && cmp -s "$src/data/Zooms.ini" "$folder/x86/Zooms.ini.new" &&
   ok "all users: the update keeps the changed Zooms.ini and adds Zooms.ini.new" ||
   fail "all users: the update did not keep the changed Zooms.ini beside Zooms.ini.new"
+setup_log "$folder" "$out/setup-log.txt"
+check "all users: the update's log names the kept Zooms.ini" "$out/setup-log.txt" \
+  '^Kept x86\\Zooms\.ini, which was changed; the new one is beside it as Zooms\.ini\.new$'
 phase "uninstall for all users"
-uninstall HKLM "$folder_win"
+quiet_uninstall HKLM "$folder"
+[[ $rc -eq 0 ]] && ok "all users uninstall: QuietUninstallString exits 0" ||
+  fail "all users uninstall: QuietUninstallString exits $rc"
 no_kestavo_keys HKLM "all users uninstall"
 left="$(cd "$folder" 2>/dev/null && find . -type f | sort | tr '\n' ' ')"
 [[ $left == "./x64/MyZooms.ini ./x86/Zooms.ini " ]] &&

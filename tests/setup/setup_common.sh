@@ -69,14 +69,27 @@ no_kestavo_keys() {  # no_kestavo_keys <root> <what>
   [[ $left -eq 0 ]] && ok "$2: no Kestavo key left in $1 (both views)"
 }
 
-# The uninstaller as a script starts it, by the QuietUninstallString under <root>,
-# from a batch file (which waits for it): sets $rc to its exit code.
-quiet_uninstall() {  # quiet_uninstall <root>
+# Runs a Windows command line exactly as written, from a batch file (which waits for
+# the program; Wine would quote an argument with a blank, /D= and _?= take none): sets
+# $rc to its exit code.
+run_line() {  # run_line <command line>
+  printf '@%s\r\n@exit /b %%errorlevel%%\r\n' "$1" >"$out/line.cmd"
+  "$run" cmd /c "$(winpath "$out/line.cmd")"
+  rc=$?
+}
+
+# The uninstaller as a script starts it, by the QuietUninstallString under <root>: sets
+# $rc to its exit code. Run in place, it leaves a copy of itself that removes it and
+# the folder once it has ended: wait for that.
+quiet_uninstall() {  # quiet_uninstall <root> <folder>
   local line
   line="$(reg_value "$1\\$uninstall_key" 32 QuietUninstallString)"
-  printf '@%s\r\n@exit /b %%errorlevel%%\r\n' "$line" >"$out/uninstall.cmd"
-  "$run" cmd /c "$(winpath "$out/uninstall.cmd")"
-  rc=$?
+  run_line "$line"
+  for _ in $(seq 1 60); do
+    [[ -e "$2/Uninstall.exe" ]] || break
+    sleep 0.5
+  done
+  WINEPREFIX="$KESTAVO_WINEPREFIX" timeout 30 wineserver -w
 }
 
 # The setup program's own log, Kestavo-setup.log in <folder>, as UTF-8 in <file>.
