@@ -9,12 +9,6 @@ set(KESTAVO_SETUP_EXE "${PROJECT_BINARY_DIR}/package/Kestavo-${PROJECT_VERSION}-
 set_property(GLOBAL PROPERTY KESTAVO_SETUP_EXE "${KESTAVO_SETUP_EXE}")
 set(_stage "${KESTAVO_RELEASE_ROOT}/stage")
 set(_nsi "${PROJECT_SOURCE_DIR}/setup/kestavo.nsi")
-# The class that both DLLs register, for the script's look at who holds it.
-file(STRINGS "${PROJECT_SOURCE_DIR}/src/com/guids.h" _clsid REGEX "kClsidText")
-string(REGEX MATCH "{[0-9A-Fa-f-]+}" _clsid "${_clsid}")
-if(NOT _clsid)
-  message(FATAL_ERROR "no kClsidText in src/com/guids.h")
-endif()
 
 # The data files, one line each, for the script's per-file steps.
 set(_data_nsh "${PROJECT_BINARY_DIR}/setup/data_files.nsh")
@@ -39,12 +33,12 @@ if(KESTAVO_MAKENSIS)
   add_custom_target(setup
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/package"
     COMMAND "${KESTAVO_MAKENSIS}" -V2 -NOCD
-      "-DVERSION=${PROJECT_VERSION}" "-DCLSID=${_clsid}"
+      "-DVERSION=${PROJECT_VERSION}" "-DCLSID=${KESTAVO_CLSID}"
       "-DSTAGE_X86=${_stage}/x86" "-DSTAGE_X64=${_stage}/x64"
       "-DDATA_FILES_NSH=${_data_nsh}"
       "-DOUTFILE=${KESTAVO_SETUP_EXE}"
       "${_nsi}"
-    DEPENDS "${_nsi}" "${_data_nsh}" "${PROJECT_SOURCE_DIR}/src/com/guids.h"
+    DEPENDS "${_nsi}" "${_data_nsh}"
     COMMENT "makensis: ${KESTAVO_SETUP_EXE}"
     VERBATIM)
 else()
