@@ -135,9 +135,10 @@ Page custom OthersPage
   Quit
 !macroend
 
-; Sets $R1 to the first word of the command line that is none of the blank-separated
-; words in $R2 ("" when every word is one of them). NSIS itself takes /S and /NCRC
-; (in capitals only) and cuts /D= and _?= off before the program sees them.
+; Sets $R1 to the first word of the command line that the program does not take, or
+; to "" when it takes every word. Both take /S and /NCRC, which NSIS itself reads (in
+; capitals only; it cuts /D= and _?= off before the program sees them); the setup
+; program takes /AllUsers and /CurrentUser too (when $R2 is 1).
 !macro FirstUnknownWordFunction _un
   Function ${_un}FirstUnknownWord
     Push $R0
@@ -169,13 +170,11 @@ Page custom OthersPage
       ${OrIf} $R3 S== "/NCRC"
         ${Continue}
       ${EndIf}
-      ${If} "$R3" == "/AllUsers"
-      ${AndIf} $R2 == "/AllUsers /CurrentUser"
-        ${Continue}
-      ${EndIf}
-      ${If} "$R3" == "/CurrentUser"
-      ${AndIf} $R2 == "/AllUsers /CurrentUser"
-        ${Continue}
+      ${If} $R2 == 1
+        ${If} $R3 == "/AllUsers"
+        ${OrIf} $R3 == "/CurrentUser"
+          ${Continue}
+        ${EndIf}
       ${EndIf}
       StrCpy $R1 $R3
       ${ExitDo}
@@ -241,7 +240,7 @@ Function .onInit
   !insertmacro FindInstall HKLM $OldAll
   !insertmacro FindInstall HKCU $OldUser
 
-  StrCpy $R2 "/AllUsers /CurrentUser"
+  StrCpy $R2 1
   Call FirstUnknownWord
   ${If} $R1 != ""
     !insertmacro Refuse 2 "$R1 is not an option of this setup program. It takes /S (silent), /AllUsers or /CurrentUser, and /D=<folder> (last, unquoted)."
@@ -330,7 +329,7 @@ Function FolderPagePre
   ${If} $0 != ""
     StrCpy $DirText "Kestavo is installed in $0. Keep that folder to update it; in another one, the setup program removes that install first (it keeps the files you changed there)."
   ${ElseIf} $1 != ""
-    StrCpy $DirText "Kestavo is installed in $1 for other users' choice than yours now: the setup program removes that install first (it keeps the files you changed there)."
+    StrCpy $DirText "Kestavo is installed in $1, for the other choice of users: the setup program removes that install first (it keeps the files you changed there)."
   ${EndIf}
 FunctionEnd
 
@@ -364,7 +363,7 @@ Function CheckTarget
   ; all users only by an administrator.
   ${If} $OldAll != ""
   ${AndIf} $IsAdmin != 1
-    StrCpy $R0 "Kestavo is installed for all users in $OldAll. Update or remove it with the setup program run as administrator (Run as administrator); two installs would stand in each other's way."
+    StrCpy $R0 "Kestavo is installed for all users in $OldAll. Start the setup program with $\"Run as administrator$\" to update or replace it: two installs would stand in each other's way."
     StrCpy $R1 5
   ${EndIf}
 FunctionEnd
@@ -816,7 +815,7 @@ Function un.onInit
     Delete /REBOOTOK "$EXEPATH"
     Quit
   ${EndIf}
-  StrCpy $R2 ""
+  StrCpy $R2 0
   Call un.FirstUnknownWord
   ${If} $R1 != ""
     !insertmacro Refuse 2 "$R1 is not an option of Kestavo's uninstaller. It takes /S (silent)."
