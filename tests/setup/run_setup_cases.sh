@@ -13,7 +13,8 @@
 #    install takes the class; registered again by hand, the install's uninstaller
 #    leaves it registered, and removes its folder with the parent that the setup made.
 #    The uninstaller's own exit codes by QuietUninstallString's form (_?=).
-# 6. An install for all users, then one for the current user: the first is removed.
+# 6. An install for all users, then one for the current user: the first is removed;
+#    over the second with an uninstaller that fails, nothing is installed (exit 5).
 set -uo pipefail
 
 setup="$1" src="$2" out="$3"
@@ -181,7 +182,17 @@ user_folder="$(reg_value "HKCU\\$uninstall_key" 32 InstallLocation)"
   ok "then for the current user: in the installed programs" ||
   fail "then for the current user: HKCU's Uninstall entry names [$user_folder]"
 user_folder="$drive_c/${user_folder#C:\\}"
-quiet_uninstall HKCU "${user_folder//\\//}"
+user_folder="${user_folder//\\//}"
+# An install whose uninstaller fails is not installed over: a program that refuses
+# the uninstaller's command line stands in for one.
+cp "$user_folder/Uninstall.exe" "$out/Uninstall.exe"
+cp "$drive_c/windows/system32/reg.exe" "$user_folder/Uninstall.exe"
+"$run" "$setup_win" /S /AllUsers
+rc=$?
+expect_rc "over an install that its uninstaller cannot remove" 5
+nothing_installed "over an install that its uninstaller cannot remove"
+cp "$out/Uninstall.exe" "$user_folder/Uninstall.exe"
+quiet_uninstall HKCU "$user_folder"
 expect_rc "uninstall for the current user" 0
 no_kestavo_keys HKCU "uninstall for the current user"
 finish
