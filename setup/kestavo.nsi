@@ -486,7 +486,7 @@ FunctionEnd
     ${EnableX64FSRedirection}
   ${EndIf}
   ${If} $0 != 0
-    DetailPrint "regsvr32 ${_verb} of ${_arch}\Kestavo.dll failed (exit code $0)"
+    !insertmacro Note "regsvr32 ${_verb} of ${_arch}\Kestavo.dll failed (exit code $0)"
     StrCpy $Failed 1
   ${EndIf}
   Pop $1
@@ -500,13 +500,13 @@ FunctionEnd
   !insertmacro Run '"$SYSDIR\icacls.exe" "$INSTDIR\${_arch}" /grant ${SID_USERS}:(OI)(CI)M'
   Pop $0
   ${If} $0 != 0
-    DetailPrint "Could not give the users write access to $INSTDIR\${_arch} (exit code $0)"
+    !insertmacro Note "Could not give the users write access to $INSTDIR\${_arch} (exit code $0)"
     StrCpy $Failed 1
   ${EndIf}
   !insertmacro Run '"$SYSDIR\icacls.exe" "$INSTDIR\${_arch}\Kestavo.dll" /inheritance:r /grant:r ${SID_ADMINS}:F ${SID_SYSTEM}:F ${SID_USERS}:RX'
   Pop $0
   ${If} $0 != 0
-    DetailPrint "Could not keep $INSTDIR\${_arch}\Kestavo.dll read-only for the users (exit code $0)"
+    !insertmacro Note "Could not keep $INSTDIR\${_arch}\Kestavo.dll read-only for the users (exit code $0)"
     StrCpy $Failed 1
   ${EndIf}
 !macroend
