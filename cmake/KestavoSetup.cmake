@@ -33,7 +33,7 @@ if(KESTAVO_MAKENSIS)
   add_custom_target(setup
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/package"
     COMMAND "${KESTAVO_MAKENSIS}" -V2 -NOCD
-      "-DVERSION=${PROJECT_VERSION}"
+      "-DVERSION=${PROJECT_VERSION}" "-DCLSID=${KESTAVO_CLSID}"
       "-DSTAGE_X86=${_stage}/x86" "-DSTAGE_X64=${_stage}/x64"
       "-DDATA_FILES_NSH=${_data_nsh}"
       "-DOUTFILE=${KESTAVO_SETUP_EXE}"

@@ -7,11 +7,15 @@
 #    32-bit and a 64-bit client creating Kestavo.DVExtension, the road end to end
 #    with the installed DLL of <arch> (needs the shared NMEA recordings), then a
 #    silent uninstall: no Kestavo key in either view, no file it installed, the zoom
-#    file that the user changed kept (and kept by an install over the install too).
+#    file that the user changed kept (and kept by an install over the install too,
+#    which its log says), the uninstaller started by its QuietUninstallString.
 # 2. The same for the current user, as far as Wine goes: Wine neither looks up
 #    classes registered per user nor keeps the 32-bit and 64-bit per-user class
 #    keys apart, so no client can create the object there; the registrations, the
-#    files and the removal are checked.
+#    files and the removal (by the UninstallString, as Windows' list starts it) are
+#    checked.
+# run_setup_cases.sh has the setup's cases: other installs, other copies, the log,
+# the command lines and the folder names.
 set -uo pipefail
 
 arch="$1" setup="$2" host_exe="$3" earth_exe="$4" src="$5" shared="$6" version="$7" out="$8"
@@ -22,72 +26,8 @@ if [[ -z "${KESTAVO_SETUP_INNER:-}" ]]; then
   exit $?
 fi
 
-rm -rf "$out" && mkdir -p "$out"
-# shellcheck source=../../tools/wine/standins.sh
-source "$src/tools/wine/standins.sh"
-fails=0
-ok() { echo "ok   $1"; }
-phase() { echo "-- $1 (at ${SECONDS} s)"; }
-fail() { echo "FAIL $1"; fails=$((fails + 1)); }
-check() {  # check <what> <file> <extended regex>
-  if grep -Eq -- "$3" "$2"; then ok "$1"; else fail "$1 (no /$3/ in ${2##*/})"; fi
-}
-# A passing run leaves its outputs but not its prefix (over a gigabyte); a failing
-# one keeps the prefix for a look at it.
-finish() {
-  standins_stop
-  echo "$fails failed checks"
-  if [[ $fails -eq 0 ]]; then
-    rm -rf "$KESTAVO_WINEPREFIX"
-    exit 0
-  fi
-  exit 1
-}
-
-clsid='{7DBE558B-6BC8-48FE-B101-7C76E7CD4D6D}'
-libid='{0310D772-2150-4CBC-8D77-70FF94EF19DC}'
-uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Kestavo'
-data_files=()
-for f in "$src"/data/*.ini; do data_files+=("${f##*/}"); done
-installed_files=(INSTALL.txt skins.md Uninstall.exe Kestavo-setup.ini)
-for a in x86 x64; do
-  installed_files+=("$a/Kestavo.dll")
-  for f in "${data_files[@]}"; do installed_files+=("$a/$f"); done
-done
-
-# reg_value <root\key> <32|64> [value]: the value's data ("" when absent).
-reg_value() {
-  local value=(/ve)
-  [[ $# -ge 3 ]] && value=(/v "$3")
-  "$run" reg query "$1" "${value[@]}" "/reg:$2" 2>/dev/null | tr -d '\r' |
-    sed -n 's/^ *[^ ].*REG_[A-Z_]* *//p' | head -n 1
-}
-reg_exists() { "$run" reg query "$1" "/reg:$2" >/dev/null 2>&1; }
-
-# The uninstaller runs from a copy in the temporary folder and returns at once: wait
-# until its entry has gone.
-uninstall() {  # uninstall <root> <windows folder>
-  "$run" "$2\\Uninstall.exe" /S || { fail "uninstaller started"; return; }
-  for _ in $(seq 1 120); do
-    reg_exists "$1\\$uninstall_key" 32 || break
-    sleep 0.5
-  done
-  WINEPREFIX="$KESTAVO_WINEPREFIX" timeout 30 wineserver -w
-}
-
-no_kestavo_keys() {  # no_kestavo_keys <root> <what>
-  local view key left=0
-  for view in 32 64; do
-    for key in "Software\\Classes\\CLSID\\$clsid" "Software\\Classes\\Kestavo.DVExtension" \
-      "Software\\Classes\\TypeLib\\$libid" "$uninstall_key"; do
-      if reg_exists "$1\\$key" "$view"; then
-        fail "$2: $1\\$key left in the $view-bit view"
-        left=1
-      fi
-    done
-  done
-  [[ $left -eq 0 ]] && ok "$2: no Kestavo key left in $1 (both views)"
-}
+# shellcheck source=setup_common.sh
+source "$src/tests/setup/setup_common.sh"
 
 installed_files_present() {  # installed_files_present <folder> <what>
   local missing=() f
@@ -192,8 +132,13 @@ printf '0=400\r\n' >"$folder/x64/MyZooms.ini"
 grep -q '^0=250' "$folder/x86/Zooms.ini" && cmp -s "$src/data/Zooms.ini" "$folder/x86/Zooms.ini.new" &&
   ok "all users: the update keeps the changed Zooms.ini and adds Zooms.ini.new" ||
   fail "all users: the update did not keep the changed Zooms.ini beside Zooms.ini.new"
+setup_log "$folder" "$out/setup-log.txt"
+check "all users: the update's log names the kept Zooms.ini" "$out/setup-log.txt" \
+  '^Kept x86\\Zooms\.ini, which was changed; the new one is beside it as Zooms\.ini\.new$'
 phase "uninstall for all users"
-uninstall HKLM "$folder_win"
+quiet_uninstall HKLM "$folder"
+[[ $rc -eq 0 ]] && ok "all users uninstall: QuietUninstallString exits 0" ||
+  fail "all users uninstall: QuietUninstallString exits $rc"
 no_kestavo_keys HKLM "all users uninstall"
 left="$(cd "$folder" 2>/dev/null && find . -type f | sort | tr '\n' ' ')"
 [[ $left == "./x64/MyZooms.ini ./x86/Zooms.ini " ]] &&
