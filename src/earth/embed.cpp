@@ -63,12 +63,26 @@ bool EmbedGoogleEarth(Context& ctx) {
 
   const Hwnd central = Lookup(windows, s.EarthMainWindow, kCentralWidget);
   const Hwnd splitter = Lookup(windows, central, kMainHSplitter);
-  s.LeftPanelWindow = Lookup(windows, splitter, kLeftPanelVSplitter);
+  const Hwnd left_panel = Lookup(windows, splitter, kLeftPanelVSplitter);
   const Hwnd centre = Lookup(windows, splitter, kCenterPanelVSplitter);
   const Hwnd frame = Lookup(windows, centre, kCenterPanelFrame);
   const Hwnd render = Lookup(windows, frame, kRenderWindow);
-  s.ToolbarWindow = Lookup(windows, frame, kToolbarFrame);
-  s.NavigationPanelWindow = Lookup(windows, frame, kNavigationPanel);
+  const Hwnd toolbar = Lookup(windows, frame, kToolbarFrame);
+  const Hwnd navigation_panel = Lookup(windows, frame, kNavigationPanel);
+
+  // A Google Earth that ends while these lookups run loses its widgets between two of
+  // them, and what was missing says nothing about its layout: taken for generation 3,
+  // it would stop the watchdog for good. What the lookups found counts only if the
+  // main window is still there after the last one; otherwise nothing of it is kept.
+  // A window that goes after this check goes while being embedded, and the watchdog
+  // sees its render window gone on the next tick.
+  if (!windows.is_window(s.EarthMainWindow)) {
+    s.EarthMainWindow = 0;
+    return false;
+  }
+  s.LeftPanelWindow = left_panel;
+  s.ToolbarWindow = toolbar;
+  s.NavigationPanelWindow = navigation_panel;
 
   s.EarthVersion = (s.ToolbarWindow != 0 && s.NavigationPanelWindow == 0) ? "4" : "3";
   if (s.EarthVersion == "3") {

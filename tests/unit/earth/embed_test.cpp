@@ -16,7 +16,8 @@ using sim::Hex;
 
 class EmbedTest : public EarthTest {
  protected:
-  // The lookups of the layout, from the main window to "Navigation Panel".
+  // The lookups of the layout, from the main window to "Navigation Panel", and the
+  // check that the main window is still there after them.
   Lines LayoutLookups(const sim::ScriptedEarth& ge) {
     sim::SimWindowManager& w = desktop.windows();
     const Hwnd main = ge.main_window();
@@ -31,7 +32,8 @@ class EmbedTest : public EarthTest {
             FindLine(centre, "CenterPanelFrame", frame),
             FindLine(frame, "Render Window", ge.render_window()),
             FindLine(frame, "toolbarFrame", ge.toolbar()),
-            FindLine(frame, "Navigation Panel", ge.navigation_panel())};
+            FindLine(frame, "Navigation Panel", ge.navigation_panel()),
+            "IsWindow(" + Dec(main) + ") = 1"};
   }
 
   // The nine steps of the embedding, for a main window of Google Earth's usual style
@@ -185,8 +187,9 @@ TEST_F(EmbedTest, WhatIsNotGeneration4WithARenderWindowIsNotEmbedded) {
     EXPECT_EQ(s.ToolbarWindow, ge.toolbar()) << row.name;
     EXPECT_EQ(s.NavigationPanelWindow, ge.navigation_panel()) << row.name;
     EXPECT_EQ(d.clock().enabled(f.TimerGE), row.timer_enabled_after) << row.name;
-    EXPECT_EQ(d.log().count(sim::Area::kWindows), d.log().count("FindWindowExA"))
-        << row.name << ": a window call other than a lookup";
+    EXPECT_EQ(d.log().count(sim::Area::kWindows), d.log().count("FindWindowExA") + 1)
+        << row.name << ": a window call other than the lookups and the check";
+    EXPECT_EQ(d.log().count("IsWindow"), 1u) << row.name;
     EXPECT_EQ(d.log().count("FindWindowExA"), row.lookups) << row.name;
     EXPECT_EQ(d.log().count(sim::Area::kFiles), 0u) << row.name << ": something was logged";
     EXPECT_EQ(d.windows().window(ge.main_window()).parent, 0) << row.name;
