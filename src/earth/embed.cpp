@@ -75,7 +75,19 @@ bool EmbedGoogleEarth(Context& ctx) {
   // it would stop the watchdog for good. What the lookups found counts only if the
   // main window is still there after the last one; otherwise nothing of it is kept.
   // A window that goes after this check goes while being embedded, and the watchdog
-  // sees its render window gone on the next tick.
+  // sees its render window gone in the same tick.
+  //
+  // Its windows go inside one call on Google Earth's own thread (DestroyWindow of the
+  // main window takes the children first and the main window last), and that thread
+  // answers no message meanwhile. So before a missing toolbar frame is believed, the
+  // main window is sent a message that does nothing: once Google Earth has answered
+  // it, a teardown that was under way has ended, and the main window is gone with it.
+  // Its answer does not matter, and one that does not come is no hang to report: a
+  // window that has gone answers nothing. The wait is bounded as every send to Google
+  // Earth is, and made at most once per Google Earth that stays (the watchdog stops).
+  if (toolbar == 0) {
+    windows.send_message_timeout(s.EarthMainWindow, kWmNull, 0, 0, kSendTimeoutMs);
+  }
   if (!windows.is_window(s.EarthMainWindow)) {
     s.EarthMainWindow = 0;
     return false;

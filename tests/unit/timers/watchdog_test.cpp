@@ -229,6 +229,10 @@ TEST(WatchdogEndingEarthTest, AGoogleEarthEndingWhileATickLooksAtItLeavesTheWatc
     int nth;
     Then then;
     bool generation3 = false;
+    // They go one after another in a call of Google Earth's own thread, which answers
+    // no message meanwhile: just before this call only the render window and the
+    // toolbar frame have gone, the others go before its next answer.
+    bool under_way = false;
   };
   // A searching tick: FindWindowA("Google Earth Plus") (no lookup below its 0),
   // FindWindowA("Google Earth"), the embedding's eight layout lookups and its check,
@@ -242,6 +246,7 @@ TEST(WatchdogEndingEarthTest, AGoogleEarthEndingWhileATickLooksAtItLeavesTheWatc
       {"CenterPanelFrame", "FindWindowExA", 5, Then::kSearchesOn},
       {"Render Window", "FindWindowExA", 6, Then::kSearchesOn},
       {"toolbarFrame", "FindWindowExA", 7, Then::kSearchesOn},
+      {"toolbarFrame, a teardown under way", "FindWindowExA", 7, Then::kSearchesOn, false, true},
       {"Navigation Panel", "FindWindowExA", 8, Then::kSearchesOn},
       {"the check that the main window is there", "IsWindow", 1, Then::kSearchesOn},
       {"the embedding's first call", "GetWindowRect", 1, Then::kEmbeddedThenGone},
@@ -255,8 +260,18 @@ TEST(WatchdogEndingEarthTest, AGoogleEarthEndingWhileATickLooksAtItLeavesTheWatc
     sim::EarthOptions options;
     options.generation3_navigation_panel = row.generation3;
     sim::ScriptedEarth& first = rig.StartEarth(options);
-    if (row.kind != nullptr) {
-      rig.desktop.windows().before_call(row.kind, row.nth, [&] { first.die(); });
+    sim::SimWindowManager& windows = rig.desktop.windows();
+    if (row.under_way) {
+      windows.before_call(row.kind, row.nth, [&] {
+        windows.destroy(first.render_window());
+        windows.destroy(first.toolbar());
+        windows.set_handler(first.main_window(), [&](Hwnd, const sim::Message&) {
+          first.die();
+          return std::optional<std::intptr_t>();
+        });
+      });
+    } else if (row.kind != nullptr) {
+      windows.before_call(row.kind, row.nth, [&] { first.die(); });
     }
     rig.desktop.log().clear();
     TimerGE_Timer(rig.context);  // the tick that finds it
