@@ -77,9 +77,9 @@ bool EmbedGoogleEarth(Context& ctx) {
   // A window that goes after this check goes while being embedded, and the watchdog
   // sees its render window gone in the same tick.
   //
-  // Its windows go inside one call on Google Earth's own thread (DestroyWindow of the
-  // main window takes the children first and the main window last), and that thread
-  // answers no message meanwhile. So before a missing toolbar frame is believed, the
+  // A closing Google Earth's windows go inside one call on its own thread, the
+  // children first and the main window last (as DestroyWindow takes them), and that
+  // thread answers no message meanwhile. So before a missing toolbar frame is believed, the
   // main window is sent a message that does nothing: once Google Earth has answered
   // it, a teardown that was under way has ended, and the main window is gone with it.
   // Its answer does not matter, and one that does not come is no hang to report: a

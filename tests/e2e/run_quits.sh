@@ -53,7 +53,8 @@ life="--max-life 60000"
 {
   for ((i = 1; i <= rounds; i++)); do
     delay=$((10 + (i - 1) * 35 / (rounds > 1 ? rounds - 1 : 1)))
-    if ((i % 2)); then ending="--quit-after $delay --slow-close 3"; else ending="--die-after $delay"; fi
+    ending="--die-after $delay"
+    ((i % 2)) && ending="--quit-after $delay --slow-close 3"
     cat <<EOF
 # round $i: ends $delay ms after it has its title ($ending)
 @earth-options $life $ending

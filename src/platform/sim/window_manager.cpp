@@ -12,9 +12,9 @@ namespace {
 
 // The calls of the interface, as the log names them.
 constexpr std::array<std::string_view, 13> kCallKinds = {
-    "FindWindowA",    "FindWindowExA",  "IsWindow",     "GetWindowRect",
-    "SetParent",      "SetWindowPos",   "ShowWindow",   "GetWindowLongA",
-    "SetWindowLongA", "SendMessageTimeoutA", "PostMessageA", "keybd_event",
+    "FindWindowA",         "FindWindowExA",       "IsWindow",            "GetWindowRect",
+    "SetParent",           "SetWindowPos",        "ShowWindow",          "GetWindowLongA",
+    "SetWindowLongA",      "SendMessageTimeoutA", "PostMessageA",        "keybd_event",
     "SetForegroundWindow",
 };
 

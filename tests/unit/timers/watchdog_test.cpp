@@ -297,6 +297,7 @@ TEST(WatchdogEndingEarthTest, AGoogleEarthEndingWhileATickLooksAtItLeavesTheWatc
       case Then::kStopped:
         EXPECT_EQ(s.EarthVersion, "3") << row.step;
         EXPECT_FALSE(rig.Watching()) << row.step;
+        EXPECT_EQ(rig.desktop.log().count("IsWindow"), 1u) << row.step;
         first.die();
         break;
     }
