@@ -37,6 +37,8 @@ ok() { echo "ok   $*"; }
 fail() { echo "FAIL $*"; fails=$((fails + 1)); }
 finish() {
   standins_stop
+  # The prefix is this run's alone, and big; the transcript, journal and log stay.
+  rm -rf "$KESTAVO_WINEPREFIX"
   exit "$1"
 }
 
