@@ -5,18 +5,17 @@
 #                <output dir> [rounds]
 # Each round the stand-in front end starts a Google Earth through Kestavo that ends
 # a few milliseconds after its main window has its title, while the watchdog
-# searches with the picture box known: closed (its main window destroyed) in the
-# odd rounds, crashed (its process ended) in the even ones, at 10 to 45 ms: before
-# or during the watchdog's next tick, which comes within 50 ms. A closing one takes
-# 3 ms per widget, about 120 ms in all, over its windows going (the toolbar frame
-# among the first, the main window last), so that a tick that meets it finds it half
-# gone. Then it starts the
-# next Google Earth, which must be embedded, and closes it again. A Google Earth that
-# ends while the watchdog's tick looks at its widgets must not be taken for the
-# older layout, which would stop the watchdog for good; the script stops at the
-# first round that fails. At the end a Google Earth of the older layout that stays
-# still stops the watchdog. Default 16 rounds (KESTAVO_QUIT_ROUNDS). Exit 77 means
-# skipped.
+# searches with the picture box known: closed (its windows destroyed) in the odd
+# rounds, crashed (its process ended) in the even ones, at 10 to 45 ms: before or
+# during the watchdog's next tick, which comes within 50 ms. A closing one takes 3 ms
+# per widget, about 120 ms in all, over its windows going (the toolbar frame among
+# the first, the main window last), so that a tick that meets it finds it half gone.
+# Then it starts the next Google Earth, which must be embedded, and closes it again.
+# A Google Earth that ends while the watchdog's tick looks at its widgets must not be
+# taken for the older layout, which would stop the watchdog for good; the script
+# stops at the first round that fails. At the end a Google Earth of the older layout
+# that stays still stops the watchdog. Default 16 rounds (KESTAVO_QUIT_ROUNDS). Exit
+# 77 means skipped.
 set -uo pipefail
 
 arch="$1" host_exe="$2" earth_exe="$3" dll="$4" src="$5" out="$6"
