@@ -124,6 +124,10 @@ class BoundaryWindows final : public WindowManager {
     Crossing c(hooks_);
     return inner_.find_window_ex(parent, child_after, class_name, title);
   }
+  bool is_window(Hwnd window) override {
+    Crossing c(hooks_);
+    return inner_.is_window(window);
+  }
   bool get_window_rect(Hwnd window, Rect& rect) override {
     Crossing c(hooks_);
     return inner_.get_window_rect(window, rect);

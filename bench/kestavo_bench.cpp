@@ -215,6 +215,10 @@ class RecordingWindows final : public WindowManager {
     calls_.push_back([=](WindowManager& w) { w.find_window_ex(p, a, c, t); });
     return inner_.find_window_ex(p, a, c, t);
   }
+  bool is_window(Hwnd h) override {
+    calls_.push_back([=](WindowManager& w) { w.is_window(h); });
+    return inner_.is_window(h);
+  }
   bool get_window_rect(Hwnd h, Rect& r) override {
     calls_.push_back([=](WindowManager& w) { Rect out; w.get_window_rect(h, out); });
     return inner_.get_window_rect(h, r);

@@ -311,6 +311,10 @@ class BareWindows final : public WindowManager {
     calls_.push_back([=] { FindWindowExA(Window(p), Window(a), c.c_str(), t.c_str()); });
     return found;
   }
+  bool is_window(Hwnd h) override {
+    calls_.push_back([=] { IsWindow(Window(h)); });
+    return inner_.is_window(h);
+  }
   bool get_window_rect(Hwnd h, Rect& r) override {
     calls_.push_back([=] {
       RECT out;

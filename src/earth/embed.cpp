@@ -63,12 +63,38 @@ bool EmbedGoogleEarth(Context& ctx) {
 
   const Hwnd central = Lookup(windows, s.EarthMainWindow, kCentralWidget);
   const Hwnd splitter = Lookup(windows, central, kMainHSplitter);
-  s.LeftPanelWindow = Lookup(windows, splitter, kLeftPanelVSplitter);
+  const Hwnd left_panel = Lookup(windows, splitter, kLeftPanelVSplitter);
   const Hwnd centre = Lookup(windows, splitter, kCenterPanelVSplitter);
   const Hwnd frame = Lookup(windows, centre, kCenterPanelFrame);
   const Hwnd render = Lookup(windows, frame, kRenderWindow);
-  s.ToolbarWindow = Lookup(windows, frame, kToolbarFrame);
-  s.NavigationPanelWindow = Lookup(windows, frame, kNavigationPanel);
+  const Hwnd toolbar = Lookup(windows, frame, kToolbarFrame);
+  const Hwnd navigation_panel = Lookup(windows, frame, kNavigationPanel);
+
+  // A Google Earth that ends while these lookups run loses its widgets between two of
+  // them, and what was missing says nothing about its layout: taken for generation 3,
+  // it would stop the watchdog for good. What the lookups found counts only if the
+  // main window is still there after the last one; otherwise nothing of it is kept.
+  // A window that goes after this check goes while being embedded, and the watchdog
+  // sees its render window gone in the same tick.
+  //
+  // A closing Google Earth's windows go inside one call on its own thread, the
+  // children first and the main window last (as DestroyWindow takes them), and that
+  // thread answers no message meanwhile. So before a missing toolbar frame is believed, the
+  // main window is sent a message that does nothing: once Google Earth has answered
+  // it, a teardown that was under way has ended, and the main window is gone with it.
+  // Its answer does not matter, and one that does not come is no hang to report: a
+  // window that has gone answers nothing. The wait is bounded as every send to Google
+  // Earth is, and made at most once per Google Earth that stays (the watchdog stops).
+  if (toolbar == 0) {
+    windows.send_message_timeout(s.EarthMainWindow, kWmNull, 0, 0, kSendTimeoutMs);
+  }
+  if (!windows.is_window(s.EarthMainWindow)) {
+    s.EarthMainWindow = 0;
+    return false;
+  }
+  s.LeftPanelWindow = left_panel;
+  s.ToolbarWindow = toolbar;
+  s.NavigationPanelWindow = navigation_panel;
 
   s.EarthVersion = (s.ToolbarWindow != 0 && s.NavigationPanelWindow == 0) ? "4" : "3";
   if (s.EarthVersion == "3") {

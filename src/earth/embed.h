@@ -18,6 +18,11 @@ void SetWindowStyleBits(WindowManager& windows, Hwnd window, std::uint32_t style
 // Looks up Google Earth's layout below EarthMainWindow and stores LeftPanelWindow,
 // ToolbarWindow, NavigationPanelWindow and EarthVersion ("4" with a toolbar frame and
 // no navigation panel, else "3").
+// - Main window gone by the end of those lookups (Google Earth ended meanwhile):
+//   nothing is stored, EarthMainWindow becomes 0 and the result is false; the
+//   watchdog goes on searching. Without a toolbar frame the main window is first sent
+//   WM_NULL (waiting at most kSendTimeoutMs), so that a teardown under way has ended
+//   before the main window is looked for.
 // - Generation "3": disables the watchdog timer TimerGE (when the timer form is
 //   loaded) and gives false; nothing is moved or logged.
 // - Generation "4" without "Render Window": false; tried again on a later call.

@@ -72,6 +72,10 @@ class WindowManager {
   // class and text; 0 under a 0 parent (see above).
   virtual Hwnd find_window_ex(Hwnd parent, Hwnd child_after, const std::string& class_name,
                               const std::string& title) = 0;
+  // IsWindow: whether the window exists now; false for 0 without asking the system.
+  // Another program's window can go at any moment, so the answer holds only for the
+  // moment of the call.
+  virtual bool is_window(Hwnd window) = 0;
   // GetWindowRect: false when the window does not exist; `rect` is then unchanged.
   virtual bool get_window_rect(Hwnd window, Rect& rect) = 0;
   // SetParent: the previous parent, 0 on failure. A 0 new parent makes the window

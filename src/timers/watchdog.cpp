@@ -89,6 +89,8 @@ void EmbedAndSize(Context& ctx, Steps& steps) {
     if (steps.test([&] { return earth::EmbedGoogleEarth(ctx); })) {
       s.EarthRunning = kTrue;
       earth::Show(w, s.EarthMainWindow, kSwShow);
+    } else if (s.EarthMainWindow == 0) {
+      return;  // it ended while the embedding looked at it: search on
     }
   }
 

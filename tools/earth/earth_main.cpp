@@ -7,6 +7,13 @@
 //     --generation 3|4     the UI generation of the widget tree (default 4)
 //     --ignore-close       WM_CLOSE is journalled and ignored
 //     --die-after <ms>     the process ends then, without closing its windows
+//     --quit-after <ms>    the program closes then, as when the user closes it: its
+//                          windows go one after another, the last made first and
+//                          the main window last, without a message answered
+//                          meanwhile (both counted from when the main window has
+//                          its title)
+//     --slow-close <ms>    each widget takes that long over WM_NCDESTROY as its
+//                          window goes, as a big widget tree takes its time to close
 //     --hang-after <ms>    the process stops pumping messages then
 //     --slow-key <vk> <ms> a widget takes that long over each WM_KEYDOWN of key vk
 //                          (after journalling it), as a busy Google Earth may
@@ -51,6 +58,7 @@ constexpr const char* kClass = earth::kWidgetClass;
 constexpr UINT_PTR kTimerDie = 1;
 constexpr UINT_PTR kTimerHang = 2;
 constexpr UINT_PTR kTimerMaxLife = 3;
+constexpr UINT_PTR kTimerQuit = 4;
 constexpr UINT_PTR kTimerLinkBase = 100;
 
 struct Options {
@@ -60,6 +68,8 @@ struct Options {
   bool ignore_close = false;
   bool do_register = false;
   int die_after = 0;
+  int quit_after = 0;
+  int slow_close_ms = 0;
   int hang_after = 0;
   int max_life = 180000;
   long slow_key = -1;
@@ -548,6 +558,15 @@ LRESULT CALLBACK WidgetProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         Journal("event die");
         ExitProcess(3);
       }
+      if (wp == kTimerQuit) {
+        KillTimer(hwnd, kTimerQuit);
+        Journal("event quit");
+        // One window after another, the last made first: the main window goes last.
+        for (auto it = g_earth->widgets.rbegin(); it != g_earth->widgets.rend(); ++it) {
+          DestroyWindow((*it)->hwnd);
+        }
+        return 0;
+      }
       if (wp == kTimerMaxLife) {
         Journal("event max-life");
         ExitProcess(4);
@@ -577,6 +596,11 @@ LRESULT CALLBACK WidgetProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DESTROY:
       if (w->spec.kind == Kind::kMain) PostQuitMessage(0);
       break;
+    case WM_NCDESTROY:
+      if (g_earth->options.slow_close_ms > 0) {
+        Sleep(static_cast<DWORD>(g_earth->options.slow_close_ms));
+      }
+      break;
     default:
       break;
   }
@@ -591,6 +615,8 @@ void ParseOptions(Options& o, const std::vector<std::string>& args) {
     else if (a == "--generation") o.generation = std::atoi(next().c_str());
     else if (a == "--ignore-close") o.ignore_close = true;
     else if (a == "--die-after") o.die_after = std::atoi(next().c_str());
+    else if (a == "--quit-after") o.quit_after = std::atoi(next().c_str());
+    else if (a == "--slow-close") o.slow_close_ms = std::atoi(next().c_str());
     else if (a == "--hang-after") o.hang_after = std::atoi(next().c_str());
     else if (a == "--max-life") o.max_life = std::atoi(next().c_str());
     else if (a == "--slow-key") {
@@ -696,6 +722,7 @@ int Run(HINSTANCE instance, int show) {
 
   if (earth.options.die_after > 0) SetTimer(main, kTimerDie, earth.options.die_after, nullptr);
   if (earth.options.hang_after > 0) SetTimer(main, kTimerHang, earth.options.hang_after, nullptr);
+  if (earth.options.quit_after > 0) SetTimer(main, kTimerQuit, earth.options.quit_after, nullptr);
   if (earth.options.max_life > 0) SetTimer(main, kTimerMaxLife, earth.options.max_life, nullptr);
 
   std::string folder = ReadKmlFolder();

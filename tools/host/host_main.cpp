@@ -17,12 +17,18 @@
 //   @release                              release the extension (its shutdown runs)
 //   @create                               create it again after a release
 //   @resources                            this process's handle, GDI and USER counts
+//   @earth-options <options>              KESTAVO_EARTH_OPTIONS for the Google Earth
+//                                         started next (it inherits this process's
+//                                         environment); none without options
+//   @until-earth-gone <ms>                pump until no googleearth.exe process is left
+//   @stop-if-failed                       end the script here if a step failed so far
 // Host commands that ProcessCommand returns in CMD (result 3) are carried out:
 // "LOAD;<skin>" shows that skin (the form's appwindow), "EXIT" leaves it, and any
 // other part is sent back to the extension as a command. The exit code is 0 when
 // every step worked.
 #include <windows.h>
 #include <oleauto.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -67,6 +73,7 @@ struct Host {
   IDispatch* extension = nullptr;
   std::vector<std::string> used;
   int failures = 0;
+  bool stopped = false;  // @stop-if-failed met a failure: the script ends
   DWORD start = 0;
 };
 Host* g_host = nullptr;
@@ -343,6 +350,35 @@ bool CreateWindows(HINSTANCE instance) {
 using standin::ClipboardText;
 using standin::SetClipboard;
 
+// Whether a process runs from a program file of this name (without regard to case).
+bool ProcessRuns(const char* exe_name) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  bool found = false;
+  for (BOOL more = Process32First(snapshot, &entry); more && !found;
+       more = Process32Next(snapshot, &entry)) {
+    found = lstrcmpiA(entry.szExeFile, exe_name) == 0;
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+void UntilEarthGone(DWORD limit) {
+  const DWORD t0 = GetTickCount();
+  bool runs = ProcessRuns("googleearth.exe");
+  while (runs && GetTickCount() - t0 < limit) {
+    Pump(5);
+    runs = ProcessRuns("googleearth.exe");
+  }
+  if (runs) {
+    Fail("until-earth-gone", "googleearth.exe still runs");
+  } else {
+    Say("earth gone ms=%lu", GetTickCount() - t0);
+  }
+}
+
 void WindowInfo() {
   HWND earth = FindWindowExA(g_host->pic, nullptr, "QWidget", "Google Earth");
   RECT pic{}, er{};
@@ -568,6 +604,14 @@ void RunLine(const std::string& line) {
     }
   } else if (word == "@resources") {
     Resources();
+  } else if (word == "@earth-options") {
+    SetEnvironmentVariableA("KESTAVO_EARTH_OPTIONS", rest.empty() ? nullptr : rest.c_str());
+    Say("earth-options %s", rest.c_str());
+  } else if (word == "@stop-if-failed") {
+    g_host->stopped = g_host->failures > 0;
+    if (g_host->stopped) Say("stopped after %d failures", g_host->failures);
+  } else if (word == "@until-earth-gone") {
+    UntilEarthGone(static_cast<DWORD>(std::atoi(rest.c_str())));
   } else if (word[0] == '@') {
     Fail("script", "unknown directive " + word);
   } else {
@@ -635,7 +679,7 @@ int Run(HINSTANCE instance) {
   std::ifstream script(host.options.script);
   if (!script) Fail("script", "cannot read " + host.options.script);
   std::string line;
-  while (std::getline(script, line)) {
+  while (!host.stopped && std::getline(script, line)) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     Say("> %s", line.c_str());

@@ -7,16 +7,16 @@ namespace kestavo::sim {
 
 namespace {
 
-constexpr std::array<std::string_view, 33> kFailingKinds = {
-    "FindWindowA",     "FindWindowExA",    "GetWindowRect",   "SetParent",
-    "SetWindowPos",    "ShowWindow",       "GetWindowLongA",  "SetWindowLongA",
-    "SendMessageTimeoutA", "PostMessageA",     "keybd_event",     "SetForegroundWindow",
-    "RegOpenKeyExA",   "RegQueryValueExA", "RegCloseKey",     "OpenClipboard",
-    "CloseClipboard",  "EmptyClipboard",   "GetClipboardData", "GlobalAlloc",
-    "GlobalLock",      "SetClipboardData", "AppendFile",      "WriteFile",
-    "ReplaceFile",     "ReadFile",         "NormalFileExists", "PowerCut",
-    "Shell",           "CreateObject",     "Get",             "Call",
-    "Put",
+constexpr std::array<std::string_view, 34> kFailingKinds = {
+    "FindWindowA",         "FindWindowExA",       "IsWindow",            "GetWindowRect",
+    "SetParent",           "SetWindowPos",        "ShowWindow",          "GetWindowLongA",
+    "SetWindowLongA",      "SendMessageTimeoutA", "PostMessageA",        "keybd_event",
+    "SetForegroundWindow", "RegOpenKeyExA",       "RegQueryValueExA",    "RegCloseKey",
+    "OpenClipboard",       "CloseClipboard",      "EmptyClipboard",      "GetClipboardData",
+    "GlobalAlloc",         "GlobalLock",          "SetClipboardData",    "AppendFile",
+    "WriteFile",           "ReplaceFile",         "ReadFile",            "NormalFileExists",
+    "PowerCut",            "Shell",               "CreateObject",        "Get",
+    "Call",                "Put",
 };
 
 }  // namespace

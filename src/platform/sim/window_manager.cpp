@@ -1,6 +1,7 @@
 #include "platform/sim/window_manager.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "platform/sim/ascii.h"
@@ -8,6 +9,14 @@
 namespace kestavo::sim {
 
 namespace {
+
+// The calls of the interface, as the log names them.
+constexpr std::array<std::string_view, 13> kCallKinds = {
+    "FindWindowA",         "FindWindowExA",       "IsWindow",            "GetWindowRect",
+    "SetParent",           "SetWindowPos",        "ShowWindow",          "GetWindowLongA",
+    "SetWindowLongA",      "SendMessageTimeoutA", "PostMessageA",        "keybd_event",
+    "SetForegroundWindow",
+};
 
 std::string RectText(const Rect& r) {
   return "{" + Dec(r.left) + ", " + Dec(r.top) + ", " + Dec(r.right) + ", " + Dec(r.bottom) + "}";
@@ -81,6 +90,7 @@ bool SimWindowManager::is_descendant(Hwnd window, Hwnd ancestor) const {
 
 Hwnd SimWindowManager::find_window(const std::optional<std::string>& class_name,
                                    const std::optional<std::string>& title) {
+  arrive("FindWindowA");
   Hwnd found = 0;
   if (!faulted("FindWindowA")) {
     for (Hwnd h : top_level_) {
@@ -99,6 +109,7 @@ Hwnd SimWindowManager::find_window(const std::optional<std::string>& class_name,
 
 Hwnd SimWindowManager::find_window_ex(Hwnd parent, Hwnd child_after,
                                       const std::string& class_name, const std::string& title) {
+  arrive("FindWindowExA");
   Hwnd found = 0;
   // Under a 0 parent Windows would search the whole desktop; the answer is 0 here
   // without looking (and without counting a fault).
@@ -122,7 +133,17 @@ Hwnd SimWindowManager::find_window_ex(Hwnd parent, Hwnd child_after,
   return found;
 }
 
+bool SimWindowManager::is_window(Hwnd window) {
+  arrive("IsWindow");
+  const bool exists = window != 0 && !faulted("IsWindow") && live(window) != nullptr;
+  if (log_.recording()) {
+    record({Area::kWindows, "IsWindow", window, {Dec(window)}, BoolResult(exists)});
+  }
+  return exists;
+}
+
 bool SimWindowManager::get_window_rect(Hwnd window, Rect& rect) {
+  arrive("GetWindowRect");
   bool ok = false;
   if (window != 0 && !faulted("GetWindowRect") && live(window) != nullptr) {
     rect = screen_rect(window);
@@ -134,6 +155,7 @@ bool SimWindowManager::get_window_rect(Hwnd window, Rect& rect) {
 }
 
 Hwnd SimWindowManager::set_parent(Hwnd child, Hwnd new_parent) {
+  arrive("SetParent");
   if (new_parent == kDesktopWindow) new_parent = 0;
   Hwnd previous = 0;
   if (child != 0 && child != kDesktopWindow && !faulted("SetParent")) {
@@ -156,6 +178,7 @@ Hwnd SimWindowManager::set_parent(Hwnd child, Hwnd new_parent) {
 
 bool SimWindowManager::set_window_pos(Hwnd window, Hwnd insert_after, int x, int y, int cx,
                                       int cy, std::uint32_t flags) {
+  arrive("SetWindowPos");
   bool ok = false;
   if (window != 0 && window != kDesktopWindow && !faulted("SetWindowPos")) {
     if (Node* node = live(window)) {
@@ -195,6 +218,7 @@ bool SimWindowManager::set_window_pos(Hwnd window, Hwnd insert_after, int x, int
 }
 
 bool SimWindowManager::show_window(Hwnd window, int show_command) {
+  arrive("ShowWindow");
   bool was_visible = false;
   if (window != 0 && window != kDesktopWindow && !faulted("ShowWindow")) {
     if (Node* node = live(window)) {
@@ -212,6 +236,7 @@ bool SimWindowManager::show_window(Hwnd window, int show_command) {
 }
 
 std::int32_t SimWindowManager::get_window_long(Hwnd window, int index) {
+  arrive("GetWindowLongA");
   std::int32_t value = 0;
   if (window != 0 && !faulted("GetWindowLongA")) {
     if (const Node* node = live(window)) {
@@ -230,6 +255,7 @@ std::int32_t SimWindowManager::get_window_long(Hwnd window, int index) {
 }
 
 std::int32_t SimWindowManager::set_window_long(Hwnd window, int index, std::int32_t value) {
+  arrive("SetWindowLongA");
   std::int32_t previous = 0;
   if (window != 0 && window != kDesktopWindow && !faulted("SetWindowLongA")) {
     if (Node* node = live(window)) {
@@ -256,6 +282,7 @@ std::optional<std::intptr_t> SimWindowManager::send_message_timeout(Hwnd window,
                                                                     std::uintptr_t wparam,
                                                                     std::intptr_t lparam,
                                                                     std::uint32_t timeout_ms) {
+  arrive("SendMessageTimeoutA");
   // Recorded first, so that calls the handler makes follow the send in the log.
   const std::size_t at = log_.add({Area::kWindows, "SendMessageTimeoutA", window,
                                    {Dec(window), Hex(message), Hex(wparam),
@@ -279,6 +306,7 @@ std::optional<std::intptr_t> SimWindowManager::send_message_timeout(Hwnd window,
 
 bool SimWindowManager::post_message(Hwnd window, std::uint32_t message, std::uintptr_t wparam,
                                     std::intptr_t lparam) {
+  arrive("PostMessageA");
   bool ok = false;
   if (window != 0 && !faulted("PostMessageA") && live(window) != nullptr) {
     posted_.emplace_back(window, Message{message, wparam, lparam, true, false});
@@ -292,12 +320,14 @@ bool SimWindowManager::post_message(Hwnd window, std::uint32_t message, std::uin
 
 void SimWindowManager::keybd_event(std::uint8_t virtual_key, std::uint8_t scan_code,
                                    std::uint32_t flags, std::uintptr_t extra_info) {
+  arrive("keybd_event");
   if (!faulted("keybd_event")) keys_[virtual_key] = (flags & kKeyEventFKeyUp) == 0;
   if (log_.recording()) record({Area::kWindows, "keybd_event", 0,
           {Hex(virtual_key), Hex(scan_code), Hex(flags), Hex(extra_info)}, ""});
 }
 
 bool SimWindowManager::set_foreground_window(Hwnd window) {
+  arrive("SetForegroundWindow");
   bool ok = false;
   if (window != 0 && window != kDesktopWindow && !faulted("SetForegroundWindow")) {
     if (const Node* node = live(window)) {
@@ -311,6 +341,14 @@ bool SimWindowManager::set_foreground_window(Hwnd window) {
   }
   if (log_.recording()) record({Area::kWindows, "SetForegroundWindow", window, {Dec(window)}, BoolResult(ok)});
   return ok;
+}
+
+void SimWindowManager::arrive(std::string_view kind) {
+  if (!interruption_ || interruption_->kind != kind || --interruption_->calls_left > 0) return;
+  // Taken out first: the action may make calls of its own, or arm the next one.
+  std::function<void()> action = std::move(interruption_->action);
+  interruption_.reset();
+  action();
 }
 
 // ---- Delivery ----
@@ -370,6 +408,15 @@ void SimWindowManager::set_hung(int process, bool is_hung) {
 bool SimWindowManager::hung(int process) const {
   const auto it = hung_.find(process);
   return it != hung_.end() && it->second;
+}
+
+void SimWindowManager::before_call(std::string_view kind, int nth,
+                                   std::function<void()> action) {
+  if (std::find(kCallKinds.begin(), kCallKinds.end(), kind) == kCallKinds.end()) {
+    throw std::invalid_argument("no window call " + std::string(kind));
+  }
+  if (nth < 1) throw std::invalid_argument("call count starts at 1");
+  interruption_ = Interruption{std::string(kind), nth, std::move(action)};
 }
 
 void SimWindowManager::set_waiter(std::function<void(std::uint32_t)> waiter) {

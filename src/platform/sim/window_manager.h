@@ -125,6 +125,7 @@ class SimWindowManager final : public WindowManager {
                    const std::optional<std::string>& title) override;
   Hwnd find_window_ex(Hwnd parent, Hwnd child_after, const std::string& class_name,
                       const std::string& title) override;
+  bool is_window(Hwnd window) override;
   bool get_window_rect(Hwnd window, Rect& rect) override;
   Hwnd set_parent(Hwnd child, Hwnd new_parent) override;
   bool set_window_pos(Hwnd window, Hwnd insert_after, int x, int y, int cx, int cy,
@@ -170,6 +171,14 @@ class SimWindowManager final : public WindowManager {
   // and the posted ones with the next delivery.
   void set_hung(int process, bool hung);
   bool hung(int process) const;
+  // A fault of the window manager's timing: `action` (another program's doing, such
+  // as Google Earth ending) runs just before the `nth` call of `kind` ("FindWindowExA",
+  // "IsWindow", ...) does its work, so that it falls between two calls of the core.
+  // Counted from now: 1 is the next call of that kind, every call counts (also those
+  // that the two safety rules answer without looking). It runs once; a new one
+  // replaces one not yet run. std::invalid_argument for a kind that is no window call
+  // or an nth below 1.
+  void before_call(std::string_view kind, int nth, std::function<void()> action);
   // How a timed-out send lets virtual time pass; the clock installs it. Without one
   // no time passes.
   void set_waiter(std::function<void(std::uint32_t milliseconds)> waiter);
@@ -216,6 +225,8 @@ class SimWindowManager final : public WindowManager {
   std::intptr_t deliver(Hwnd window, Message message);
   void dump_into(std::string& out, Hwnd parent, int depth) const;
   void record(Call call) { log_.add(std::move(call)); }
+  // Every call of the interface first: runs the action of before_call when it is due.
+  void arrive(std::string_view kind);
   bool faulted(std::string_view kind) { return faults_.hit(kind).has_value(); }
 
   CallLog& log_;
@@ -230,6 +241,12 @@ class SimWindowManager final : public WindowManager {
   std::map<int, bool> hung_;
   std::vector<std::pair<Hwnd, Message>> sent_while_hung_;
   std::function<void(std::uint32_t)> waiter_;
+  struct Interruption {
+    std::string kind;
+    int calls_left = 0;
+    std::function<void()> action;
+  };
+  std::optional<Interruption> interruption_;
   std::vector<std::pair<Hwnd, Message>> journal_;
 };
 

@@ -45,6 +45,11 @@ class Win32WindowManager final : public WindowManager {
                                     title.c_str()));
   }
 
+  bool is_window(Hwnd window) override {
+    if (window == 0) return false;
+    return ::IsWindow(ToHwnd(window)) != FALSE;
+  }
+
   bool get_window_rect(Hwnd window, Rect& rect) override {
     if (window == 0) return false;
     RECT r;

@@ -16,7 +16,8 @@ using sim::Hex;
 
 class EmbedTest : public EarthTest {
  protected:
-  // The lookups of the layout, from the main window to "Navigation Panel".
+  // The lookups of the layout, from the main window to "Navigation Panel", and the
+  // check that the main window is still there after them.
   Lines LayoutLookups(const sim::ScriptedEarth& ge) {
     sim::SimWindowManager& w = desktop.windows();
     const Hwnd main = ge.main_window();
@@ -31,7 +32,8 @@ class EmbedTest : public EarthTest {
             FindLine(centre, "CenterPanelFrame", frame),
             FindLine(frame, "Render Window", ge.render_window()),
             FindLine(frame, "toolbarFrame", ge.toolbar()),
-            FindLine(frame, "Navigation Panel", ge.navigation_panel())};
+            FindLine(frame, "Navigation Panel", ge.navigation_panel()),
+            "IsWindow(" + Dec(main) + ") = 1"};
   }
 
   // The nine steps of the embedding, for a main window of Google Earth's usual style
@@ -145,6 +147,7 @@ TEST_F(EmbedTest, WhatIsNotGeneration4WithARenderWindowIsNotEmbedded) {
     const char* version;
     bool timer_enabled_after;
     std::size_t lookups;
+    std::size_t sends;  // WM_NULL, before a missing toolbar frame is believed
   };
   sim::EarthOptions navigation;
   navigation.generation3_navigation_panel = true;
@@ -155,11 +158,11 @@ TEST_F(EmbedTest, WhatIsNotGeneration4WithARenderWindowIsNotEmbedded) {
   sim::EarthOptions no_widgets_yet;
   no_widgets_yet.widgets_delay_ms = 5000;  // a main window still being built
   const std::vector<Row> rows = {
-      {"navigation panel", navigation, "3", false, 8},
-      {"no toolbar", no_toolbar, "3", false, 8},
+      {"navigation panel", navigation, "3", false, 8, 0},
+      {"no toolbar", no_toolbar, "3", false, 8, 1},
       // Nothing is asked below the missing "qt_central_widget".
-      {"main window without widgets", no_widgets_yet, "3", false, 1},
-      {"generation 4 without render window", no_render, "4", true, 8},
+      {"main window without widgets", no_widgets_yet, "3", false, 1, 1},
+      {"generation 4 without render window", no_render, "4", true, 8, 0},
   };
   for (const Row& row : rows) {
     sim::Rig rig;
@@ -185,8 +188,12 @@ TEST_F(EmbedTest, WhatIsNotGeneration4WithARenderWindowIsNotEmbedded) {
     EXPECT_EQ(s.ToolbarWindow, ge.toolbar()) << row.name;
     EXPECT_EQ(s.NavigationPanelWindow, ge.navigation_panel()) << row.name;
     EXPECT_EQ(d.clock().enabled(f.TimerGE), row.timer_enabled_after) << row.name;
-    EXPECT_EQ(d.log().count(sim::Area::kWindows), d.log().count("FindWindowExA"))
-        << row.name << ": a window call other than a lookup";
+    EXPECT_EQ(d.log().count(sim::Area::kWindows), row.lookups + row.sends + 1)
+        << row.name << ": a window call other than the lookups, WM_NULL and the check";
+    EXPECT_EQ(d.log().count("IsWindow"), 1u) << row.name;
+    EXPECT_LINES(d.log().lines({"SendMessageTimeoutA"}),
+                 Lines(row.sends, SendLine(ge.main_window(), kWmNull, 0, 0)))
+        << row.name;
     EXPECT_EQ(d.log().count("FindWindowExA"), row.lookups) << row.name;
     EXPECT_EQ(d.log().count(sim::Area::kFiles), 0u) << row.name << ": something was logged";
     EXPECT_EQ(d.windows().window(ge.main_window()).parent, 0) << row.name;

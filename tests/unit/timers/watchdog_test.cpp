@@ -178,6 +178,142 @@ TEST_F(WatchdogTest, WindowWithoutWidgetsCountsAsGenerationThreeAndStopsTheWatch
   EXPECT_EQ(windows().window(main).parent, 0);
 }
 
+// The watchdog on its 50 ms timer, the picture box named, waiting for Google Earth.
+struct WatchdogOnItsTimer : sim::EarthRig {
+  WatchdogOnItsTimer() {
+    state.EarthWindowTitle = "Google Earth";
+    const Hwnd host = desktop.windows().create(
+        {.class_name = "ThunderRT6FormDC", .text = "Drivolan", .rect = {0, 0, 800, 600},
+         .visible = true});
+    picture = desktop.windows().create({.class_name = "ThunderRT6PictureBoxDC",
+                                        .parent = host, .rect = {100, 50, 740, 530},
+                                        .visible = true});
+    state.HostPictureWindow = picture;
+    desktop.clock().create_form("Kestavo Control Form");
+    timer_form.loaded = true;
+    timer_form.TimerGE = platform.timers.add(50, [this] { TimerGE_Timer(context); });
+    platform.timers.set_enabled(timer_form.TimerGE, true);
+  }
+  // Google Earth started hidden; its windows are built while the watchdog sleeps, so
+  // that the next tick is the first to see them.
+  sim::ScriptedEarth& StartEarth(const sim::EarthOptions& options = {}) {
+    installation.options() = options;
+    const bool watching = Watching();
+    platform.timers.set_enabled(timer_form.TimerGE, false);
+    desktop.processes().start("\"" + std::string(sim::kEarthProgramPath) + "\" \"Net.kml\"",
+                              kSwHide);
+    desktop.advance(sim::kEarthBuildDelayMs);
+    platform.timers.set_enabled(timer_form.TimerGE, watching);
+    return installation.last();
+  }
+  bool Watching() { return platform.timers.enabled(timer_form.TimerGE); }
+  bool Embedded(const sim::ScriptedEarth& ge) {
+    return state.EarthRunning && state.EarthMainWindow == ge.main_window() &&
+           desktop.windows().exists(ge.main_window()) &&
+           desktop.windows().window(ge.main_window()).parent == picture &&
+           desktop.windows().is_visible(ge.main_window());
+  }
+
+  Hwnd picture = 0;
+};
+
+TEST(WatchdogEndingEarthTest, AGoogleEarthEndingWhileATickLooksAtItLeavesTheWatchdogSearching) {
+  enum class Then {
+    kSearchesOn,        // the tick ends, nothing of it is kept
+    kEmbeddedThenGone,  // gone after the check: an end while being embedded
+    kStopped,           // a real generation-3 window, which stays: the watchdog stops
+  };
+  struct Row {
+    const char* step;  // Google Earth's windows go just before this call of the tick
+    const char* kind;  // nullptr: they stay
+    int nth;
+    Then then;
+    bool generation3 = false;
+    // They go one after another in a call of Google Earth's own thread, which answers
+    // no message meanwhile: just before this call only the render window and the
+    // toolbar frame have gone, the others go before its next answer.
+    bool under_way = false;
+  };
+  // A searching tick: FindWindowA("Google Earth Plus") (no lookup below its 0),
+  // FindWindowA("Google Earth"), the embedding's eight layout lookups and its check,
+  // then the embedding itself and the show.
+  const Row rows[] = {
+      {"the main window's lookup", "FindWindowA", 2, Then::kSearchesOn},
+      {"qt_central_widget", "FindWindowExA", 1, Then::kSearchesOn},
+      {"MainWindowHSplitter", "FindWindowExA", 2, Then::kSearchesOn},
+      {"LeftPanelVSplitter", "FindWindowExA", 3, Then::kSearchesOn},
+      {"CenterPanelVSplitter", "FindWindowExA", 4, Then::kSearchesOn},
+      {"CenterPanelFrame", "FindWindowExA", 5, Then::kSearchesOn},
+      {"Render Window", "FindWindowExA", 6, Then::kSearchesOn},
+      {"toolbarFrame", "FindWindowExA", 7, Then::kSearchesOn},
+      {"toolbarFrame, a teardown under way", "FindWindowExA", 7, Then::kSearchesOn, false, true},
+      {"Navigation Panel", "FindWindowExA", 8, Then::kSearchesOn},
+      {"the check that the main window is there", "IsWindow", 1, Then::kSearchesOn},
+      {"the embedding's first call", "GetWindowRect", 1, Then::kEmbeddedThenGone},
+      {"the main window's new parent", "SetParent", 1, Then::kEmbeddedThenGone},
+      {"the search panel's lookups", "FindWindowExA", 9, Then::kEmbeddedThenGone},
+      {"showing the main window", "ShowWindow", 1, Then::kEmbeddedThenGone},
+      {"a generation-3 window that stays", nullptr, 0, Then::kStopped, true},
+  };
+  for (const Row& row : rows) {
+    WatchdogOnItsTimer rig;
+    sim::EarthOptions options;
+    options.generation3_navigation_panel = row.generation3;
+    sim::ScriptedEarth& first = rig.StartEarth(options);
+    sim::SimWindowManager& windows = rig.desktop.windows();
+    if (row.under_way) {
+      windows.before_call(row.kind, row.nth, [&] {
+        windows.destroy(first.render_window());
+        windows.destroy(first.toolbar());
+        windows.set_handler(first.main_window(), [&](Hwnd, const sim::Message&) {
+          first.die();
+          return std::optional<std::intptr_t>();
+        });
+      });
+    } else if (row.kind != nullptr) {
+      windows.before_call(row.kind, row.nth, [&] { first.die(); });
+    }
+    rig.desktop.log().clear();
+    TimerGE_Timer(rig.context);  // the tick that finds it
+    const SharedState& s = rig.state;
+    switch (row.then) {
+      case Then::kSearchesOn:
+        EXPECT_FALSE(first.running()) << row.step << ": it did not end in that tick";
+        EXPECT_EQ(CurrentWatchdogState(s), WatchdogState::kSearching) << row.step;
+        EXPECT_TRUE(rig.Watching()) << row.step;
+        EXPECT_EQ(s.EarthVersion, "") << row.step << ": a generation decided";
+        EXPECT_EQ(s.LeftPanelWindow, 0) << row.step << ": a widget of it kept";
+        EXPECT_EQ(s.EarthMainWindow, 0) << row.step;
+        EXPECT_EQ(rig.desktop.log().count(sim::Area::kFiles), 0u) << row.step;
+        break;
+      case Then::kEmbeddedThenGone:
+        EXPECT_FALSE(first.running()) << row.step << ": it did not end in that tick";
+        // The same tick's size check finds no render window.
+        EXPECT_EQ(CurrentWatchdogState(s), WatchdogState::kClosing) << row.step;
+        EXPECT_TRUE(rig.Watching()) << row.step;
+        rig.desktop.advance(100);  // no Google Earth window is left: the close ends
+        EXPECT_EQ(CurrentWatchdogState(s), WatchdogState::kSearching) << row.step;
+        break;
+      case Then::kStopped:
+        EXPECT_EQ(s.EarthVersion, "3") << row.step;
+        EXPECT_FALSE(rig.Watching()) << row.step;
+        EXPECT_EQ(rig.desktop.log().count("IsWindow"), 1u) << row.step;
+        first.die();
+        break;
+    }
+
+    const sim::ScriptedEarth& next = rig.StartEarth();
+    rig.desktop.advance(200);
+    if (row.then == Then::kStopped) {
+      EXPECT_FALSE(rig.Watching()) << row.step;
+      EXPECT_FALSE(rig.Embedded(next)) << row.step << ": the watchdog did not stop";
+    } else {
+      EXPECT_TRUE(rig.Watching()) << row.step;
+      EXPECT_TRUE(rig.Embedded(next)) << row.step << ": the next Google Earth is not embedded";
+    }
+  }
+}
+
 TEST_F(WatchdogTest, SizeIsKeptAndOnePixelCausesOneRefresh) {
   Running();
   Tick();

@@ -125,6 +125,20 @@ TEST_P(WindowsContract, GetWindowRectOfAGoneWindowFails) {
   EXPECT_EQ(wm().find_window("KestavoContract", "Short Lived"), 0);
 }
 
+TEST_P(WindowsContract, IsWindowTellsWhetherTheWindowIsStillThere) {
+  const Hwnd parent = top("Is Window Parent");
+  const Hwnd kid = child(parent, "Kid");
+  const Hwnd other = top("Is Window Other");
+  EXPECT_TRUE(wm().is_window(parent));
+  EXPECT_TRUE(wm().is_window(kid));
+  EXPECT_FALSE(wm().is_window(0));
+  // Closing the parent takes its child along.
+  EXPECT_EQ(wm().send_message_timeout(parent, kWmClose, 0, 0, 1000), 0);
+  EXPECT_FALSE(wm().is_window(parent));
+  EXPECT_FALSE(wm().is_window(kid));
+  EXPECT_TRUE(wm().is_window(other));
+}
+
 TEST_P(WindowsContract, StyleBitsAndVisibility) {
   const Hwnd parent = top("Styled Parent");
   const Hwnd w = desktop().create_window(

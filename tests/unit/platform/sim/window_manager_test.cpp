@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,44 @@ TEST_F(WindowsTest, ZeroParentAndZeroTargetAreRecordedButTouchNothing) {
   EXPECT_EQ(windows.find_window_ex(kDesktopWindow, 0, "QWidget", "Google Earth"), 0)
       << "the armed fault is still there for the first real lookup";
   EXPECT_EQ(windows.find_window_ex(kDesktopWindow, 0, "QWidget", "Google Earth"), w);
+}
+
+TEST_F(WindowsTest, AnotherProgramsDoingFallsBeforeTheNthCallOfAKind) {
+  const Hwnd main = top("QWidget", "Google Earth", {}, 7);
+  const Hwnd central = child(main, "QWidget", "qt_central_widget");
+  int runs = 0;
+  windows.before_call("FindWindowExA", 2, [&] {
+    ++runs;
+    windows.destroy_windows_of(7);
+  });
+  // The first call counts although its 0 parent keeps it from looking.
+  EXPECT_EQ(windows.find_window_ex(0, 0, "QWidget", "qt_central_widget"), 0);
+  EXPECT_TRUE(windows.is_window(main)) << "not yet";
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(windows.find_window_ex(main, 0, "QWidget", "qt_central_widget"), 0)
+      << "the windows went just before the second lookup";
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(windows.is_window(main));
+  EXPECT_FALSE(windows.is_window(central));
+  EXPECT_FALSE(windows.is_window(0));
+  const Hwnd again = top("QWidget", "Google Earth", {}, 7);
+  child(again, "QWidget", "qt_central_widget");
+  EXPECT_NE(windows.find_window_ex(again, 0, "QWidget", "qt_central_widget"), 0) << "only once";
+  EXPECT_EQ(runs, 1);
+  EXPECT_LINES(log.lines({"IsWindow"}), (std::vector<std::string>{
+                                            "IsWindow(" + Dec(main) + ") = 1",
+                                            "IsWindow(" + Dec(main) + ") = 0",
+                                            "IsWindow(" + Dec(central) + ") = 0",
+                                            "IsWindow(0) = 0",
+                                        }));
+
+  // A new one replaces one not yet run; it counts from when it is armed.
+  windows.before_call("IsWindow", 5, [&] { runs += 10; });
+  windows.before_call("IsWindow", 1, [&] { windows.destroy(again); });
+  EXPECT_FALSE(windows.is_window(again));
+  EXPECT_EQ(runs, 1);
+  EXPECT_THROW(windows.before_call("RegOpenKeyExA", 1, [] {}), std::invalid_argument);
+  EXPECT_THROW(windows.before_call("IsWindow", 0, [] {}), std::invalid_argument);
 }
 
 TEST_F(WindowsTest, EmbeddingMapsChildPositionsToScreenAndBack) {
