@@ -218,11 +218,17 @@ ULONG ExtensionObject::Release() {
     // The shutdown pumps messages; a reference taken and dropped meanwhile must not
     // delete the object a second time.
     refs_.store(1);
-    // The shutdown's failure has nowhere to go: Release answers a count.
-    Guard([&] { engine_->Terminate(); });
-    delete this;
+    // Released on the wrong thread, the shutdown may run later on the engine's own,
+    // or not at all: the object stays counted until it is over.
+    if (engine_->PlaceShutdown([this] { Finish(); }) == Shutdown::kHere) Finish();
   }
   return left;
+}
+
+void ExtensionObject::Finish() noexcept {
+  // The shutdown's failure has nowhere to go: Release answers a count.
+  Guard([&] { engine_->Terminate(); });
+  delete this;
 }
 
 HRESULT ExtensionObject::GetTypeInfoCount(UINT* count) {

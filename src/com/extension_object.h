@@ -53,6 +53,8 @@ class ExtensionObject final : public _DVExtension, public ISupportErrorInfo {
 
  private:
   ~ExtensionObject();
+  // The shutdown after the last release, and the object's end.
+  void Finish() noexcept;
 
   std::atomic<ULONG> refs_{1};
   std::unique_ptr<Engine> engine_;

@@ -14,6 +14,12 @@
 //                   the references to the host's GPS object
 //   boundary        LockServer(FALSE) once too often, DISPPARAMS without rgvarg, a
 //                   form whose Tag comes back as a null reference
+//   wrong-thread-release  the main thread's object released for the last time on a
+//                   worker thread, then the next object made and released on the
+//                   main thread
+//   owner-thread-exits  an object's own thread ends (with and without
+//                   CoUninitialize); the object then works and is released from the
+//                   main thread
 // Each check prints "ok ..." or "FAIL ..."; the exit code is 0 when all passed. A
 // crash of this program (a call into an unloaded DLL) fails the test as well.
 #include <windows.h>
@@ -343,13 +349,13 @@ struct Host {
 };
 
 // Releases the last object (its shutdown handles this thread's messages) and checks
-// that it took no longer than the shutdown's five seconds of waiting and left no
-// timer window behind.
-void ReleaseLast(ComPtr<IDispatch>& object, const char* who) {
+// that it took no longer than `limit_ms` (by default the shutdown's five seconds of
+// waiting and some) and left no timer window behind.
+void ReleaseLast(ComPtr<IDispatch>& object, const char* who, DWORD limit_ms = 7000) {
   const DWORD start = GetTickCount();
   object = ComPtr<IDispatch>();
   const DWORD took = GetTickCount() - start;
-  Check(took < 7000, "%s: the release took %lu ms", who, took);
+  Check(took < limit_ms, "%s: the release took %lu ms (less than %lu)", who, took, limit_ms);
   Check(TimerWindowsOfThisProcess() == 0, "%s: no timer window is left after the last release",
         who);
 }
@@ -629,6 +635,95 @@ void Boundary(const Folder& folder) {
   FreeAndPump(module, folder.dll(), "boundary");
 }
 
+DWORD WINAPI RunBody(void* body) {
+  (*static_cast<const std::function<void()>*>(body))();
+  return 0;
+}
+
+// Runs `body` on a thread of its own (no apartment unless `body` makes one) and waits
+// for its end, handling this thread's messages meanwhile when `pump` says so (calls
+// into the host's objects, which live in this thread's apartment, need them);
+// whether it ended in 30 s.
+bool OnAnotherThread(const std::function<void()>& body, bool pump, DWORD* thread_id = nullptr) {
+  HANDLE thread =
+      CreateThread(nullptr, 0, &RunBody, const_cast<std::function<void()>*>(&body), 0, nullptr);
+  if (!thread) return false;
+  if (thread_id) *thread_id = GetThreadId(thread);
+  if (pump) Pump(30000, thread);
+  const bool ended = WaitForSingleObject(thread, pump ? 0 : 30000) == WAIT_OBJECT_0;
+  CloseHandle(thread);
+  return ended;
+}
+
+void WrongThreadRelease(const Folder& folder) {
+  Module module(folder.dll());
+  ComPtr<IDispatch> object;
+  Check(Create(module.factory().get(), &object) == S_OK, "the main thread's object");
+  if (!object.get()) return;
+  Pump(300);
+  const size_t log_size = LogText().size();
+  IDispatch* released = object.release();
+  DWORD took = 0;
+  DWORD worker = 0;
+  const bool ended = OnAnotherThread(
+      [&] {
+        const DWORD start = GetTickCount();
+        released->Release();
+        took = GetTickCount() - start;
+      },
+      false, &worker);
+  Check(ended && took < 1000, "the worker's last release returns at once (%lu ms)", took);
+  // Nothing of it is freed before its own thread has shut it down.
+  Check(module.can_unload_now() == S_FALSE,
+        "until the main thread handles its messages, the object is counted: DllCanUnloadNow "
+        "S_FALSE");
+  const std::string handed = "last release on thread " + std::to_string(worker) +
+                             ": the shutdown runs on thread " +
+                             std::to_string(GetCurrentThreadId()) + ", the timer form's";
+  Check(LogText().find(handed, log_size) != std::string::npos, "the log says: %s",
+        handed.c_str());
+  const DWORD start = GetTickCount();
+  while (TimerWindowsOfThisProcess() != 0 && GetTickCount() - start < 7000) Pump(50);
+  Check(TimerWindowsOfThisProcess() == 0,
+        "the main thread's messages ran the shutdown: no timer window left (%lu ms)",
+        GetTickCount() - start);
+  Check(module.can_unload_now() == S_OK, "then DllCanUnloadNow S_OK");
+
+  // The next object, made and released where it should be, ticks and goes.
+  ComPtr<IDispatch> next;
+  Check(Create(module.factory().get(), &next) == S_OK, "the next object on the main thread");
+  if (!next.get()) return;
+  Check(Label(next.get(), L"ge_tilt") == L"45", "the next object answers ge_tilt 45");
+  Pump(1000);
+  Progress("a second of the next object's ticks");
+  ReleaseLast(next, "wrong-thread-release");
+  FreeAndPump(module, folder.dll(), "wrong-thread-release");
+}
+
+void OwnerThreadExits(const Folder& folder) {
+  for (const bool uninitialize : {false, true}) {
+    const char* who = uninitialize ? "with CoUninitialize" : "without CoUninitialize";
+    Module module(folder.dll());
+    ComPtr<IClassFactory> factory = module.factory();
+    ComPtr<IDispatch> object;
+    HRESULT made = E_FAIL;
+    const bool ended = OnAnotherThread([&] {
+      CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+      made = Create(factory.get(), &object);
+      Pump(300);
+      if (uninitialize) CoUninitialize();
+    }, true);
+    factory = ComPtr<IClassFactory>();
+    Check(ended && made == S_OK, "%s: the worker's object, and the worker's end (0x%08lx)", who,
+          static_cast<unsigned long>(made));
+    if (!object.get()) continue;
+    Check(Label(object.get(), L"ge_tilt") == L"45", "%s: it answers from the main thread", who);
+    // A normal release takes about 100 ms; with the form gone, nothing needs waiting for.
+    ReleaseLast(object, who, 1000);
+    FreeAndPump(module, folder.dll(), who);
+  }
+}
+
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* e) {
   std::printf("FAIL crashed: exception 0x%08lx at %p\n",
               static_cast<unsigned long>(e->ExceptionRecord->ExceptionCode),
@@ -643,7 +738,8 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* e) {
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: kestavo-lifetime-client <factory-held|two-apartments|"
-                         "gps-cycles|boundary> <Kestavo.dll> <data folder>\n");
+                         "gps-cycles|boundary|wrong-thread-release|owner-thread-exits> "
+                         "<Kestavo.dll> <data folder>\n");
     return 2;
   }
   const std::string test_case = argv[1];
@@ -652,6 +748,8 @@ int main(int argc, char** argv) {
       {"two-apartments", [](const Folder& f, Host&) { TwoApartments(f); }},
       {"gps-cycles", [](const Folder& f, Host& h) { GpsCycles(f, h); }},
       {"boundary", [](const Folder& f, Host&) { Boundary(f); }},
+      {"wrong-thread-release", [](const Folder& f, Host&) { WrongThreadRelease(f); }},
+      {"owner-thread-exits", [](const Folder& f, Host&) { OwnerThreadExits(f); }},
   };
   const std::function<void(const Folder&, Host&)>* run = nullptr;
   for (const auto& [name, body] : cases) {
