@@ -20,6 +20,10 @@
 //   owner-thread-exits  an object's own thread ends (with and without
 //                   CoUninitialize); the object then works and is released from the
 //                   main thread
+//   local-server    "Drivolan.GPS" served by kestavo-local-gps-server.exe (its path
+//                   the fourth argument) through LocalServer32, as an EXE front end
+//                   serves it: Kestavo creates it, reads a fix through it and
+//                   releases it
 // Each check prints "ok ..." or "FAIL ..."; the exit code is 0 when all passed. A
 // crash of this program (a call into an unloaded DLL) fails the test as well.
 #include <windows.h>
@@ -38,6 +42,7 @@
 #include "com/com_ptr.h"
 #include "com/guids.h"
 #include "fake_dispatch.h"
+#include "local_gps_server.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -154,6 +159,7 @@ class Folder {
     kestavo::com::RemoveScratchFolder(path_);
   }
   const std::wstring& dll() const { return dll_; }
+  const std::wstring& path() const { return path_; }
 
  private:
   std::wstring path_;
@@ -724,6 +730,86 @@ void OwnerThreadExits(const Folder& folder) {
   }
 }
 
+std::string FileText(const std::wstring& path) {
+  std::ifstream file(path.c_str(), std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Waits up to `ms`, handling messages, for `line` in the journal at `path`.
+bool JournalHas(const std::wstring& path, const std::string& line, DWORD ms) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (("\n" + FileText(path)).find("\n" + line + "\n") != std::string::npos) return true;
+    if (GetTickCount() - start >= ms) return false;
+    Pump(50);
+  }
+}
+
+// "CLSID\{clsid}\LocalServer32" with `command` while it lives.
+class LocalServerKey {
+ public:
+  LocalServerKey(const CLSID& clsid, const std::wstring& command) {
+    wchar_t text[64];
+    StringFromGUID2(clsid, text, 64);
+    clsid_key_ = std::wstring(L"CLSID\\") + text;
+    HKEY key = nullptr;
+    bool set = RegCreateKeyExW(HKEY_CLASSES_ROOT, (clsid_key_ + L"\\LocalServer32").c_str(), 0,
+                               nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS;
+    if (set) {
+      set = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                           static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))) ==
+            ERROR_SUCCESS;
+      RegCloseKey(key);
+    }
+    Check(set, "LocalServer32 registered: %ls", command.c_str());
+  }
+  ~LocalServerKey() { RegDeleteTreeW(HKEY_CLASSES_ROOT, clsid_key_.c_str()); }
+
+ private:
+  std::wstring clsid_key_;
+};
+
+void LocalServer(const Folder& folder, const std::string& server) {
+  const std::wstring journal = folder.path() + L"\\gps-server.txt";
+  LocalServerKey server_key(kestavo::com::testing::kClsidLocalGps,
+                            L"\"" + WindowsPath(server) + L"\" \"" + journal + L"\"");
+  ProgIdKey gps_key(L"Drivolan.GPS", kestavo::com::testing::kClsidLocalGps);
+  Module module(folder.dll());
+  ComPtr<IDispatch> object;
+  Check(Create(module.factory().get(), &object) == S_OK, "an object");
+  if (!object.get()) return;
+  Check(JournalHas(journal, "created", 10000),
+        "its start-up created Drivolan.GPS in the server's process");
+
+  FakeDispatch* form = FakeDispatch::Make();
+  form->text_property(L"Tag", L"");
+  VARIANT frm;
+  V_VT(&frm) = VT_DISPATCH;
+  V_DISPATCH(&frm) = form;
+  Bstr cmd(SysAllocString(L"ge_start"));
+  Variant result;
+  EXCEPINFO info{};
+  const HRESULT hr =
+      Call(object.get(), kestavo::com::kDispProcessCommand, {&cmd}, result.get(), &info, &frm);
+  SysFreeString(info.bstrDescription);
+  SysFreeString(info.bstrSource);
+  Check(hr == S_OK, "ge_start (0x%08lx)", static_cast<unsigned long>(hr));
+  const std::string gps_kml = FileText(folder.path() + L"\\GPS.kml");
+  char lat[32];
+  std::snprintf(lat, sizeof lat, "%.4f", kestavo::com::testing::kLocalGpsLat);
+  Check(gps_kml.find(lat) != std::string::npos && JournalHas(journal, "get Lat", 0),
+        "GPS.kml holds the fix read through the server (latitude %s)", lat);
+  Pump(300);
+  ReleaseLast(object, "local-server");
+  form->Release();
+  Check(JournalHas(journal, "released", 10000) && JournalHas(journal, "exit", 10000),
+        "the release let go of the server's object, and the server ended");
+  Progress("the server's journal:\n%s", FileText(journal).c_str());
+  FreeAndPump(module, folder.dll(), "local-server");
+}
+
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* e) {
   std::printf("FAIL crashed: exception 0x%08lx at %p\n",
               static_cast<unsigned long>(e->ExceptionRecord->ExceptionCode),
@@ -736,10 +822,12 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* e) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
+  if (argc != 4 && !(argc == 5 && std::string(argv[1]) == "local-server")) {
     std::fprintf(stderr, "usage: kestavo-lifetime-client <factory-held|two-apartments|"
                          "gps-cycles|boundary|wrong-thread-release|owner-thread-exits> "
-                         "<Kestavo.dll> <data folder>\n");
+                         "<Kestavo.dll> <data folder>\n"
+                         "       kestavo-lifetime-client local-server <Kestavo.dll> <data folder> "
+                         "<kestavo-local-gps-server.exe>\n");
     return 2;
   }
   const std::string test_case = argv[1];
@@ -750,6 +838,7 @@ int main(int argc, char** argv) {
       {"boundary", [](const Folder& f, Host&) { Boundary(f); }},
       {"wrong-thread-release", [](const Folder& f, Host&) { WrongThreadRelease(f); }},
       {"owner-thread-exits", [](const Folder& f, Host&) { OwnerThreadExits(f); }},
+      {"local-server", [&](const Folder& f, Host&) { LocalServer(f, argc == 5 ? argv[4] : ""); }},
   };
   const std::function<void(const Folder&, Host&)>* run = nullptr;
   for (const auto& [name, body] : cases) {
