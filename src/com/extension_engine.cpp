@@ -83,6 +83,11 @@ class ExtensionEngine final : public Engine {
   ExtensionEngine()
       : desktop_(SharedDesktop()),
         extension_(Context{desktop_->platform, SharedState::Process(), TimerForm::Process()}) {
+    // A shutdown handed to this thread (PlaceShutdown) and not run yet belongs to an
+    // object released before this one was made: it runs first, so that it does not
+    // unload the form under this one later. The claim admits this thread only while
+    // it owns the form.
+    win32::RunTimerFormWorkHere(desktop_->windows.timers());
     extension_.Class_Initialize();
   }
 

@@ -148,22 +148,34 @@ class Win32Timers final : public Timers {
   // DLL's code. Fails harmlessly while another form of the class exists.
   static void UnregisterFormClass() { ::UnregisterClassA(kFormClass, ThisModule()); }
 
-  // The queued work, one task at a time: a task may destroy the form and this object
-  // (the last release's shutdown does), so nothing of it is touched after the task
-  // that ran last. Tasks left then stay queued with nothing to run them.
-  void run_queued() {
+  // The first queued task, if any: a task may destroy the form and this object (the
+  // last release's shutdown does), so nothing of it is touched after the task. Tasks
+  // behind it get a message of their own; without a form they wait for
+  // RunQueuedHere. Whether a task ran.
+  bool run_queued() {
     ::AcquireSRWLockExclusive(&queue_lock_);
     if (queued_.empty()) {
       ::ReleaseSRWLockExclusive(&queue_lock_);
-      return;
+      return false;
     }
     std::function<void()> task = std::move(queued_.front().task);
     queued_.pop_front();
     const bool more = !queued_.empty();
     ::ReleaseSRWLockExclusive(&queue_lock_);
-    if (more) ::PostMessageA(form_, kRunQueued, 0, 0);
+    if (more && form_ != nullptr) ::PostMessageA(form_, kRunQueued, 0, 0);
     task();
+    return true;
   }
+
+ public:
+  // Runs every queued task now, on this thread, for a caller that keeps this object
+  // alive meanwhile.
+  void RunQueuedHere() {
+    while (run_queued()) {
+    }
+  }
+
+ private:
 
   void tick(Id id) {
     auto it = timers_.find(id);
@@ -210,5 +222,7 @@ unsigned long TimerFormThread(Timers& timers) {
 bool RunOnTimerFormThread(Timers& timers, std::function<void()> task) {
   return static_cast<Win32Timers&>(timers).RunOnFormThread(std::move(task));
 }
+
+void RunTimerFormWorkHere(Timers& timers) { static_cast<Win32Timers&>(timers).RunQueuedHere(); }
 
 }  // namespace kestavo::win32

@@ -35,6 +35,9 @@ std::unique_ptr<Timers> MakeTimers();
 // `timers`; tasks queued behind it are then never run.
 unsigned long TimerFormThread(Timers& timers);
 bool RunOnTimerFormThread(Timers& timers, std::function<void()> task);
+// Runs the work queued by RunOnTimerFormThread now, on the calling thread, which
+// must be the form's and must keep `timers` alive meanwhile.
+void RunTimerFormWorkHere(Timers& timers);
 std::unique_ptr<Locale> MakeLocale();
 
 class Win32Platform {

@@ -661,6 +661,21 @@ bool OnAnotherThread(const std::function<void()>& body, bool pump, DWORD* thread
   return ended;
 }
 
+// Drops the last reference of `object` on a worker thread, the main thread handling
+// no message meanwhile; checks that the release returned at once.
+void ReleaseOnAnotherThread(ComPtr<IDispatch>& object, DWORD* worker = nullptr) {
+  IDispatch* released = object.release();
+  DWORD took = 0;
+  const bool ended = OnAnotherThread(
+      [&] {
+        const DWORD start = GetTickCount();
+        released->Release();
+        took = GetTickCount() - start;
+      },
+      false, worker);
+  Check(ended && took < 1000, "the worker's last release returns at once (%lu ms)", took);
+}
+
 void WrongThreadRelease(const Folder& folder) {
   Module module(folder.dll());
   ComPtr<IDispatch> object;
@@ -668,17 +683,8 @@ void WrongThreadRelease(const Folder& folder) {
   if (!object.get()) return;
   Pump(300);
   const size_t log_size = LogText().size();
-  IDispatch* released = object.release();
-  DWORD took = 0;
   DWORD worker = 0;
-  const bool ended = OnAnotherThread(
-      [&] {
-        const DWORD start = GetTickCount();
-        released->Release();
-        took = GetTickCount() - start;
-      },
-      false, &worker);
-  Check(ended && took < 1000, "the worker's last release returns at once (%lu ms)", took);
+  ReleaseOnAnotherThread(object, &worker);
   // Nothing of it is freed before its own thread has shut it down.
   Check(module.can_unload_now() == S_FALSE,
         "until the main thread handles its messages, the object is counted: DllCanUnloadNow "
@@ -695,14 +701,26 @@ void WrongThreadRelease(const Folder& folder) {
         GetTickCount() - start);
   Check(module.can_unload_now() == S_OK, "then DllCanUnloadNow S_OK");
 
-  // The next object, made and released where it should be, ticks and goes.
+  // The next object, made where it should be, ticks.
   ComPtr<IDispatch> next;
   Check(Create(module.factory().get(), &next) == S_OK, "the next object on the main thread");
   if (!next.get()) return;
   Check(Label(next.get(), L"ge_tilt") == L"45", "the next object answers ge_tilt 45");
   Pump(1000);
   Progress("a second of the next object's ticks");
-  ReleaseLast(next, "wrong-thread-release");
+
+  // Released on a worker too, with an object made at once, before the main thread
+  // handles any message: the handed shutdown runs first and leaves the new object
+  // its form.
+  ReleaseOnAnotherThread(next);
+  ComPtr<IDispatch> third;
+  Check(Create(module.factory().get(), &third) == S_OK, "an object made at once");
+  if (!third.get()) return;
+  Pump(1000);
+  Check(TimerWindowsOfThisProcess() == 1, "a second later it still has its timer form (%d)",
+        TimerWindowsOfThisProcess());
+  Check(Label(third.get(), L"ge_tilt") == L"45", "it answers ge_tilt 45");
+  ReleaseLast(third, "wrong-thread-release");
   FreeAndPump(module, folder.dll(), "wrong-thread-release");
 }
 
