@@ -1,6 +1,7 @@
 // Timers as SetTimer timers of a hidden top-level window. WM_TIMER reaches the window
 // only while the thread handles messages; a tick that arrives while another one runs
 // (from a message pump inside it) is dropped, as the next one comes soon enough.
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -111,6 +112,13 @@ class Win32Timers final : public Timers {
     return !taken_back;
   }
 
+  // Runs every queued task now, on this thread, for a caller that keeps this object
+  // alive meanwhile.
+  void RunQueuedHere() {
+    while (run_queued()) {
+    }
+  }
+
  private:
   struct Timer {
     std::uint32_t interval = 0;  // 0: never ticks
@@ -166,16 +174,6 @@ class Win32Timers final : public Timers {
     task();
     return true;
   }
-
- public:
-  // Runs every queued task now, on this thread, for a caller that keeps this object
-  // alive meanwhile.
-  void RunQueuedHere() {
-    while (run_queued()) {
-    }
-  }
-
- private:
 
   void tick(Id id) {
     auto it = timers_.find(id);

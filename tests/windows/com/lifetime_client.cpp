@@ -224,6 +224,15 @@ HRESULT Call(IDispatch* object, DISPID id, std::vector<Bstr*> args, VARIANT* res
   return object->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, info, nullptr);
 }
 
+// ProcessCommand(CMD, frm) with the form by value, as a front end calls it.
+HRESULT Command(IDispatch* object, IDispatch* form, Bstr* cmd, EXCEPINFO* info) {
+  VARIANT frm;
+  V_VT(&frm) = VT_DISPATCH;
+  V_DISPATCH(&frm) = form;
+  Variant result;
+  return Call(object, kestavo::com::kDispProcessCommand, {cmd}, result.get(), info, &frm);
+}
+
 std::wstring Label(IDispatch* object, const wchar_t* name) {
   Bstr label(SysAllocString(name));
   Bstr format(SysAllocString(L""));
@@ -618,14 +627,9 @@ void Boundary(const Folder& folder) {
       }
       return S_OK;
     });
-    VARIANT frm;
-    V_VT(&frm) = VT_DISPATCH;
-    V_DISPATCH(&frm) = form;
     Bstr cmd(SysAllocString(L"ge_settilt;30"));
-    Variant result;
     EXCEPINFO info{};
-    const HRESULT hr =
-        Call(object.get(), kestavo::com::kDispProcessCommand, {&cmd}, result.get(), &info, &frm);
+    const HRESULT hr = Command(object.get(), form, &cmd, &info);
     Bstr description(info.bstrDescription);
     Bstr source(info.bstrSource);
     Check(hr == DISP_E_EXCEPTION && info.scode == static_cast<HRESULT>(0x800A000D),
@@ -803,14 +807,9 @@ void LocalServer(const Folder& folder, const std::string& server) {
 
   FakeDispatch* form = FakeDispatch::Make();
   form->text_property(L"Tag", L"");
-  VARIANT frm;
-  V_VT(&frm) = VT_DISPATCH;
-  V_DISPATCH(&frm) = form;
   Bstr cmd(SysAllocString(L"ge_start"));
-  Variant result;
   EXCEPINFO info{};
-  const HRESULT hr =
-      Call(object.get(), kestavo::com::kDispProcessCommand, {&cmd}, result.get(), &info, &frm);
+  const HRESULT hr = Command(object.get(), form, &cmd, &info);
   SysFreeString(info.bstrDescription);
   SysFreeString(info.bstrSource);
   Check(hr == S_OK, "ge_start (0x%08lx)", static_cast<unsigned long>(hr));
