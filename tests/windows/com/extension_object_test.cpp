@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ using testing::FakeDispatch;
 struct EngineLog {
   std::vector<std::string> calls;
   bool terminate_raises = false;
+  Shutdown shutdown = Shutdown::kHere;  // what PlaceShutdown answers
+  std::function<void()> finish;         // what it was given
 };
 EngineLog& Log() {
   static EngineLog log;
@@ -36,6 +39,10 @@ EngineLog& Log() {
 class TestEngine final : public Engine {
  public:
   TestEngine() { Log().calls.push_back("initialize"); }
+  Shutdown PlaceShutdown(std::function<void()> finish) override {
+    Log().finish = std::move(finish);
+    return Log().shutdown;
+  }
   void Terminate() override {
     Log().calls.push_back("terminate");
     if (Log().terminate_raises) throw Failure(kErrPermissionDenied);
@@ -526,6 +533,30 @@ TEST_F(LifetimeTest, CreationStartsTheEngineAndTheLastReleaseEndsIt) {
   object->Release();
   EXPECT_EQ(Log().calls, (std::vector<std::string>{"initialize", "terminate"}));
   EXPECT_EQ(LiveObjects(), 0);
+}
+
+TEST_F(LifetimeTest, AShutdownPlacedElsewhereKeepsTheObjectCountedUntilItRuns) {
+  for (const Shutdown placed : {Shutdown::kHandedOver, Shutdown::kLeftAlive}) {
+    Log() = EngineLog{};
+    Log().shutdown = placed;
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(GetClassObject(kClsidDVExtension, IID_IClassFactory,
+                             reinterpret_cast<void**>(factory.put()), &MakeTestEngine),
+              S_OK);
+    IUnknown* object = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&object)),
+              S_OK);
+    EXPECT_EQ(object->Release(), 0u);
+    // (An object already shut down must not be finished again.)
+    ASSERT_EQ(Log().calls, std::vector<std::string>{"initialize"}) << "no shutdown yet";
+    EXPECT_EQ(LiveObjects(), 1) << "the module stays";
+    ASSERT_TRUE(Log().finish);
+    // The engine's own thread runs it (handed over); a left one is run here only to
+    // end the test clean.
+    Log().finish();
+    EXPECT_EQ(Log().calls, (std::vector<std::string>{"initialize", "terminate"}));
+    EXPECT_EQ(LiveObjects(), 0);
+  }
 }
 
 TEST_F(LifetimeTest, TheClassObjectRefusesWhatItCannotMake) {
