@@ -33,6 +33,8 @@ include(GoogleTest)
 #                       plain clone: tests that need it skip then.
 #   KESTAVO_XMLLINT     xmllint for schema checks, "" when absent or when the
 #                       tests run under Wine (it is a Linux program).
+#   KESTAVO_OGRINFO     GDAL's ogrinfo (gdal-bin) for reading KML with its LIBKML
+#                       driver, "" when absent or under Wine.
 get_filename_component(_kestavo_shared "${PROJECT_SOURCE_DIR}/../shared" ABSOLUTE)
 set(KESTAVO_SHARED_DIR "${_kestavo_shared}" CACHE PATH
   "Shared project folder (KML schema, samples); tests that need it skip without it")
@@ -52,6 +54,7 @@ else()
 endif()
 set(_kestavo_source_for_tests "${PROJECT_SOURCE_DIR}")
 set(_kestavo_xmllint "")
+set(_kestavo_ogrinfo "")
 if(CMAKE_CROSSCOMPILING)
   set(_kestavo_source_for_tests "Z:${PROJECT_SOURCE_DIR}")
   if(_kestavo_shared_for_tests)
@@ -61,6 +64,10 @@ else()
   find_program(KESTAVO_XMLLINT_PROGRAM xmllint)
   if(KESTAVO_XMLLINT_PROGRAM)
     set(_kestavo_xmllint "${KESTAVO_XMLLINT_PROGRAM}")
+  endif()
+  find_program(KESTAVO_OGRINFO_PROGRAM ogrinfo)
+  if(KESTAVO_OGRINFO_PROGRAM)
+    set(_kestavo_ogrinfo "${KESTAVO_OGRINFO_PROGRAM}")
   endif()
 endif()
 
@@ -89,7 +96,8 @@ function(kestavo_add_unit_tests name)
   target_compile_definitions(${name} PRIVATE
     "KESTAVO_SOURCE_DIR=\"${_kestavo_source_for_tests}\""
     "KESTAVO_SHARED_DIR=\"${_kestavo_shared_for_tests}\""
-    "KESTAVO_XMLLINT=\"${_kestavo_xmllint}\"")
+    "KESTAVO_XMLLINT=\"${_kestavo_xmllint}\""
+    "KESTAVO_OGRINFO=\"${_kestavo_ogrinfo}\"")
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "unit;wine")

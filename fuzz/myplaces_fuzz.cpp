@@ -1,9 +1,8 @@
-// The "myplaces.kml" edit: every places text either comes out with the user's text
-// intact around one inserted entry, or stays unchanged. "Intact" allows the rewrites
-// that the edit makes in the whole text (the two placeholders and flyToView 1 to 0),
-// applied here to the user's two parts on their own; a text that holds none of them
-// comes out byte for byte around the entry. A template that would not carry the
-// marker (the empty one) leaves every text unchanged.
+// The "myplaces.kml" edit: every places text either comes out byte for byte as the
+// user's text around one inserted entry, or stays unchanged. Only the entry is
+// filled (the two placeholders, flyToView 1 to 0); the user's own entries keep them
+// as written. A template that would not carry the marker (the empty one) leaves
+// every text unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,16 +36,10 @@ std::size_t FindPlain(std::string_view text, std::string_view what) {
   return std::string_view::npos;
 }
 
-std::string Rewrite(std::string_view text) {
+std::string Fill(std::string_view text) {
   std::string out = kestavo::kml::ReplaceNoCase(text, "[GPSKML]", std::string(kFolder) + "\\Mode.KML");
   out = kestavo::kml::ReplaceNoCase(out, "[TITLE]", "VIEWMODE");
   return kestavo::kml::ReplaceNoCase(out, "<flyToView>1</flyToView>", "<flyToView>0</flyToView>");
-}
-
-bool Untouched(std::string_view text) {
-  return FindPlain(text, "[GPSKML]") == std::string_view::npos &&
-         FindPlain(text, "[TITLE]") == std::string_view::npos &&
-         FindPlain(text, "<flyToView>1</flyToView>") == std::string_view::npos;
 }
 
 }  // namespace
@@ -56,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view templ = kTemplates[data[0] % 2];
   const std::string_view places(reinterpret_cast<const char*>(data + 1), size - 1);
   const kestavo::kml::MyPlacesEdit edit = kestavo::kml::EditMyPlaces(places, templ, kFolder);
-  const std::string entry = Rewrite(templ);
+  const std::string entry = Fill(templ);
 
   using kestavo::kml::MyPlacesOutcome;
   const bool marked = FindPlain(places, kestavo::kml::kViewModeMarker) != std::string_view::npos;
@@ -88,14 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++cut;
   const std::string_view before = places.substr(0, cut);
   const std::string_view after = places.substr(cut);
-  FUZZ_CHECK(edit.text == Rewrite(before) + entry + Rewrite(after));
-  if (Untouched(places)) FUZZ_CHECK(edit.text == std::string(before) + entry + std::string(after));
+  FUZZ_CHECK(edit.text == std::string(before) + entry + std::string(after));
   // Exactly one view-mode entry now, where there was none.
   const std::size_t first = FindPlain(edit.text, kestavo::kml::kViewModeMarker);
   FUZZ_CHECK(first != std::string::npos);
-  if (Untouched(places)) {
-    FUZZ_CHECK(FindPlain(std::string_view(edit.text).substr(first + 1),
-                         kestavo::kml::kViewModeMarker) == std::string_view::npos);
-  }
+  FUZZ_CHECK(FindPlain(std::string_view(edit.text).substr(first + 1),
+                       kestavo::kml::kViewModeMarker) == std::string_view::npos);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "com/automation.h"
@@ -82,6 +83,11 @@ class ExtensionEngine final : public Engine {
   ExtensionEngine()
       : desktop_(SharedDesktop()),
         extension_(Context{desktop_->platform, SharedState::Process(), TimerForm::Process()}) {
+    // A shutdown handed to this thread (PlaceShutdown) and not run yet belongs to an
+    // object released before this one was made: it runs first, so that it does not
+    // unload the form under this one later. The claim admits this thread only while
+    // it owns the form.
+    win32::RunTimerFormWorkHere(desktop_->windows.timers());
     extension_.Class_Initialize();
   }
 
@@ -90,6 +96,29 @@ class ExtensionEngine final : public Engine {
     // the last of them: the module may be unloaded next, and the host would keep
     // their references for ever. The next object's start-up opens them anew.
     if (desktop_.use_count() == 1) SharedState::Process().GpsSource = nullptr;
+  }
+
+  // The timer form's window belongs to the thread that made it: only that thread may
+  // destroy it, and its ticks reach this engine there. So a last release on another
+  // thread hands the shutdown to the form's thread, through the form's own messages.
+  // A form gone with its thread leaves nothing that another thread could touch: the
+  // shutdown runs here then.
+  Shutdown PlaceShutdown(std::function<void()> finish) override {
+    Timers& timers = desktop_->windows.timers();
+    const DWORD owner = win32::TimerFormThread(timers);
+    const DWORD me = GetCurrentThreadId();
+    if (owner == 0 || owner == me) return Shutdown::kHere;
+    const bool handed = win32::RunOnTimerFormThread(timers, std::move(finish));
+    const std::string head = "last release on thread " + std::to_string(me);
+    const std::string tail = std::to_string(owner) + ", the timer form's";
+    try {
+      WriteLog(desktop_->platform.files,
+               handed ? head + ": the shutdown runs on thread " + tail
+                      : head + ": left alive, as the shutdown cannot reach thread " + tail);
+    } catch (...) {
+      // The shutdown goes its way without the line.
+    }
+    return handed ? Shutdown::kHandedOver : Shutdown::kLeftAlive;
   }
 
   void Terminate() override { extension_.Class_Terminate(); }

@@ -218,11 +218,17 @@ ULONG ExtensionObject::Release() {
     // The shutdown pumps messages; a reference taken and dropped meanwhile must not
     // delete the object a second time.
     refs_.store(1);
-    // The shutdown's failure has nowhere to go: Release answers a count.
-    Guard([&] { engine_->Terminate(); });
-    delete this;
+    // Released on the wrong thread, the shutdown may run later on the engine's own,
+    // or not at all: the object stays counted until it is over.
+    if (engine_->PlaceShutdown([this] { Finish(); }) == Shutdown::kHere) Finish();
   }
   return left;
+}
+
+void ExtensionObject::Finish() noexcept {
+  // The shutdown's failure has nowhere to go: Release answers a count.
+  Guard([&] { engine_->Terminate(); });
+  delete this;
 }
 
 HRESULT ExtensionObject::GetTypeInfoCount(UINT* count) {
@@ -252,13 +258,18 @@ HRESULT ExtensionObject::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, 
   static constexpr Entry kMembers[] = {{L"ProcessCommand", kDispProcessCommand},
                                        {L"ReturnLabel", kDispReturnLabel},
                                        {L"ReturnIndicator", kDispReturnIndicator}};
-  // Arguments are bound by position only, so argument names are unknown.
   for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
   if (!names[0]) return DISP_E_UNKNOWNNAME;
   for (const Entry& e : kMembers) {
     if (CompareStringOrdinal(names[0], -1, e.name, -1, TRUE) == CSTR_EQUAL) {
       ids[0] = e.id;
-      return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
+      if (count == 1) return S_OK;
+      // Argument names (a caller's named arguments, CMD:=...) as the type library
+      // has them: each one's id is its position.
+      ComPtr<ITypeInfo> info;
+      const HRESULT hr = GetTypeInfo(0, LOCALE_USER_DEFAULT, info.put());
+      if (FAILED(hr)) return hr;
+      return DispGetIDsOfNames(info.get(), names, count, ids);
     }
   }
   return DISP_E_UNKNOWNNAME;
@@ -282,14 +293,37 @@ HRESULT ExtensionObject::Invoke(DISPID id, REFIID iid, LCID /*lcid*/, WORD flags
   }
   if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) return DISP_E_MEMBERNOTFOUND;
   if (!params || (params->cArgs != 0 && !params->rgvarg)) return E_INVALIDARG;
-  if (params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
+  if (params->cNamedArgs > params->cArgs ||
+      (params->cNamedArgs != 0 && !params->rgdispidNamedArgs)) {
+    return E_INVALIDARG;
+  }
   if (params->cArgs != expected) return DISP_E_BADPARAMCOUNT;
+
+  // The rgvarg index of the argument at position k (from the left). The arguments
+  // by position come last in rgvarg, the leftmost at the end; the named ones come
+  // first, each with its position (GetIDsOfNames) in rgdispidNamedArgs.
+  constexpr UINT kMaxArgs = 2;
+  UINT slot[kMaxArgs] = {};
+  bool bound[kMaxArgs] = {};
+  const UINT by_position = params->cArgs - params->cNamedArgs;
+  for (UINT k = 0; k < by_position; ++k) {
+    slot[k] = params->cArgs - 1 - k;
+    bound[k] = true;
+  }
+  for (UINT i = 0; i < params->cNamedArgs; ++i) {
+    const DISPID position = params->rgdispidNamedArgs[i];
+    if (position < 0 || static_cast<UINT>(position) >= expected || bound[position]) {
+      if (arg_error) *arg_error = i;
+      return DISP_E_PARAMNOTFOUND;
+    }
+    slot[position] = i;
+    bound[position] = true;
+  }
   if (result) VariantInit(result);
 
-  // Position k (from the left) is rgvarg[cArgs - 1 - k].
-  auto arg = [&](UINT k) { return &params->rgvarg[params->cArgs - 1 - k]; };
+  auto arg = [&](UINT k) { return &params->rgvarg[slot[k]]; };
   auto mismatch = [&](UINT k, HRESULT hr) {
-    if (arg_error) *arg_error = params->cArgs - 1 - k;
+    if (arg_error) *arg_error = slot[k];
     return hr;
   };
 

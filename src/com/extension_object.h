@@ -7,7 +7,9 @@
 // IErrorInfo. Invoke binds its arguments itself, so that it takes strings as BSTR,
 // BSTR by reference and VARIANT by reference (as script hosts pass them), and the
 // form as IDispatch, IDispatch by reference or VARIANT by reference; a replaced CMD
-// is written back into the caller's by-reference argument.
+// is written back into the caller's by-reference argument. Arguments go by position
+// or by name: GetIDsOfNames gives an argument name of the type library (CMD, frm,
+// LBL, FMT, IND) its position as its id.
 #pragma once
 
 #include <windows.h>
@@ -53,6 +55,8 @@ class ExtensionObject final : public _DVExtension, public ISupportErrorInfo {
 
  private:
   ~ExtensionObject();
+  // The shutdown after the last release, and the object's end.
+  void Finish() noexcept;
 
   std::atomic<ULONG> refs_{1};
   std::unique_ptr<Engine> engine_;

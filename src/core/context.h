@@ -22,6 +22,9 @@ struct KmlWriterBuffers {
 // The hidden timer form frmTimers: loaded once per process, carrying TimerGPS and
 // TimerGE. Its handlers live in timers/; lower layers only need to reach the timers.
 struct TimerForm {
+  // A run of GPS ticks in which a getter of the host's GPS object raises: its first
+  // tick logs it, the first tick that reads every member ends it.
+  bool GpsReadsFailing = false;
   bool loaded = false;
   Timers::Id TimerGPS = -1;
   Timers::Id TimerGE = -1;

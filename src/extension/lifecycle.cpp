@@ -95,10 +95,12 @@ void DVExtension::Class_Terminate() {
   GpsSuspended = kFalse;
 
   // Let ticks run so that the watchdog can see Google Earth gone; at most five
-  // seconds, restarted when the clock passes midnight.
+  // seconds, restarted when the clock passes midnight. Without a form that ticks on
+  // this thread (it went with the thread that made it) nothing would end the wait.
   step([&] {
     double start = p.clock.seconds_since_midnight();
-    while (s.ClosingEarth && p.clock.seconds_since_midnight() - start < kCloseWaitSeconds) {
+    while (s.ClosingEarth && p.timers.form_ticks_here() &&
+           p.clock.seconds_since_midnight() - start < kCloseWaitSeconds) {
       p.clock.sleep(kCloseWaitSleep);
       p.clock.pump_messages();
       const double now = p.clock.seconds_since_midnight();

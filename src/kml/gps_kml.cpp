@@ -17,10 +17,22 @@
 namespace kestavo::kml {
 namespace {
 
+// What the host's getter of `member` raised, told apart from the checks of its value.
+struct GetterRaised {
+  const char* member;
+  Failure failure;
+};
+
 // A member of the GPS object that must be a number within [low, high]. Raises 94 for
-// null, 13 for anything else that is not a number, 6 for a number out of bounds.
+// null, 13 for anything else that is not a number, 6 for a number out of bounds, and
+// GetterRaised for a getter that fails.
 Value NumberMember(Object& gps, const char* member, double low, double high, double& number) {
-  Value value = gps.get(member);
+  Value value;
+  try {
+    value = gps.get(member);
+  } catch (const Failure& failure) {
+    throw GetterRaised{member, failure};
+  }
   if (value.is_null()) throw Failure(kErrInvalidUseOfNull);
   const Value::Storage& v = value.storage();
   if (const auto* i16 = std::get_if<std::int16_t>(&v)) {
@@ -78,7 +90,7 @@ std::string SpeedText(double speed_knots, bool metric) {
 
 }  // namespace
 
-void WriteGpsKml(Context& ctx, const std::string& kml_name) {
+void WriteGpsKml(Context& ctx, const std::string& kml_name, MemberFailure* raised) {
   try {
     SharedState& s = ctx.state;
     if (!s.GpsSource) return;
@@ -119,6 +131,14 @@ void WriteGpsKml(Context& ctx, const std::string& kml_name) {
     std::string bytes;
     FillPlaceholders(templ, used, bytes, "\r\n");
     WriteKmlBytes(ctx.platform.files, path, bytes);
+  } catch (const GetterRaised& getter) {
+    // Silent by contract; the caller may tell.
+    try {
+      if (raised) {
+        *raised = {getter.member, getter.failure.number(), getter.failure.description()};
+      }
+    } catch (const std::bad_alloc&) {
+    }
   } catch (const Failure&) {
     // Silent by contract: the next call starts afresh.
   } catch (const std::bad_alloc&) {

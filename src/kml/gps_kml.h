@@ -52,8 +52,15 @@ inline constexpr double kMaxSatellites = 1000.0;
 // a member (Lat, Lon, Alt, speed, Hdg, Sats) that cannot be read, one that is not a
 // number (null, empty, text, a flag, an object), a number that is not finite or lies
 // outside the bounds above, or a file that cannot be written. Never raises Failure
-// or std::bad_alloc.
-void WriteGpsKml(Context& ctx, const std::string& kml_name);
+// or std::bad_alloc. When the read of a member itself raised (the host's getter
+// failed, as opposed to a value that is no usable number), `raised` (if given) gets
+// the member and the failure; it is left alone otherwise.
+struct MemberFailure {
+  std::string member;
+  int number = 0;
+  std::string description;
+};
+void WriteGpsKml(Context& ctx, const std::string& kml_name, MemberFailure* raised = nullptr);
 
 // The range for a speed in knots: the speed in the user's unit (km/h with
 // MetricUnits, else mph, not rounded), then the range of the last row after row 0

@@ -38,31 +38,28 @@ MyPlacesEdit EditMyPlaces(std::string_view places, std::string_view net_template
   }
   std::string link(folder_text);
   link += "\\Mode.KML";
+  // Only Kestavo's own entry is filled: the user's entries keep their placeholders and
+  // their flyToView as the user wrote them.
+  std::string entry = ReplaceNoCase(net_template, "[GPSKML]", link);
+  entry = ReplaceNoCase(entry, "[TITLE]", "VIEWMODE");
+  entry = ReplaceNoCase(entry, "<flyToView>1</flyToView>", "<flyToView>0</flyToView>");
   // An entry that would not carry the marker could not be found again at the next
   // start, and would go in at every start.
-  const std::string entry = ReplaceNoCase(ReplaceNoCase(net_template, "[GPSKML]", link), "[TITLE]",
-                                          "VIEWMODE");
   if (FindNoCase(entry, kViewModeMarker) == std::string_view::npos) {
     return {MyPlacesOutcome::kNoMarkerInEntry, std::string(places)};
   }
-  MyPlacesEdit edit{MyPlacesOutcome::kTemplateAlone, std::string(net_template)};
-  if (!places.empty()) {
-    const std::size_t at = FindNoCase(places, kOpenMark);
-    if (at == std::string_view::npos) {
-      return {MyPlacesOutcome::kNoInsertionPoint, std::string(places)};
-    }
-    std::size_t cut = at + std::strlen(kOpenMark);
-    if (cut < places.size() && IsWhiteSpace(places[cut])) ++cut;
-    edit.outcome = MyPlacesOutcome::kInserted;
-    edit.text.clear();
-    edit.text.reserve(places.size() + net_template.size());
-    edit.text.append(places.substr(0, cut));
-    edit.text.append(net_template);
-    edit.text.append(places.substr(cut));
+  if (places.empty()) return {MyPlacesOutcome::kTemplateAlone, std::move(entry)};
+  const std::size_t at = FindNoCase(places, kOpenMark);
+  if (at == std::string_view::npos) {
+    return {MyPlacesOutcome::kNoInsertionPoint, std::string(places)};
   }
-  edit.text = ReplaceNoCase(edit.text, "[GPSKML]", link);
-  edit.text = ReplaceNoCase(edit.text, "[TITLE]", "VIEWMODE");
-  edit.text = ReplaceNoCase(edit.text, "<flyToView>1</flyToView>", "<flyToView>0</flyToView>");
+  std::size_t cut = at + std::strlen(kOpenMark);
+  if (cut < places.size() && IsWhiteSpace(places[cut])) ++cut;
+  MyPlacesEdit edit{MyPlacesOutcome::kInserted, {}};
+  edit.text.reserve(places.size() + entry.size());
+  edit.text.append(places.substr(0, cut));
+  edit.text.append(entry);
+  edit.text.append(places.substr(cut));
   return edit;
 }
 

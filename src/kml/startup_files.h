@@ -35,10 +35,13 @@ inline constexpr const char* kLogMyPlacesUnreadable = "myplaces left alone: cann
 inline constexpr const char* kLogNoOpenMark = "myplaces left alone: no <open>1</open>";
 inline constexpr const char* kLogNoMarkerInEntry =
     "myplaces left alone: the Net template has no KESTAVO - [TITLE]";
-// What "NET.kml" holds around the network link: a whole KML document.
+// What "NET.kml" holds around the network link: a whole KML document, the link in a
+// <Document>, since readers that map KML onto layers (GDAL's LIBKML driver) want a
+// container at the root.
 inline constexpr const char* kNetDocumentHead =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n";
-inline constexpr const char* kNetDocumentTail = "</kml>";
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
+    "<Document>\r\n";
+inline constexpr const char* kNetDocumentTail = "</Document>\r\n</kml>";
 
 enum class MyPlacesOutcome {
   kAlreadyPresent,    // holds the marker: unchanged, not to be written
@@ -62,11 +65,11 @@ struct MyPlacesEdit {
 // case) and the one character after it when that is white space, so a line break
 // stays before the entry (with CR LF the entry lands between CR and LF). When
 // markup or other text follows directly, or nothing does, the entry goes in right
-// after "<open>1</open>", so that nothing is cut in two. After an insertion, and for
-// the template alone, every "[GPSKML]" of the whole text becomes `folder_text`
-// and "\Mode.KML", every "[TITLE]" "VIEWMODE", and every "<flyToView>1</flyToView>"
-// (the user's entries too) "<flyToView>0</flyToView>", all without regard to case.
-// Any bytes work; every byte of `places` is kept, in order.
+// after "<open>1</open>", so that nothing is cut in two. The entry is the template
+// with every "[GPSKML]" made `folder_text` and "\Mode.KML", every "[TITLE]"
+// "VIEWMODE" and every "<flyToView>1</flyToView>" "<flyToView>0</flyToView>", all
+// without regard to case. Nothing outside the entry is rewritten: any bytes work,
+// and every byte of `places` is kept as it was, in order.
 MyPlacesEdit EditMyPlaces(std::string_view places, std::string_view net_template,
                           std::string_view folder_text);
 
@@ -105,8 +108,8 @@ void UpdateMyPlaces(Context& ctx, Steps& steps, const std::string& kml_folder,
 // WriteKmlFile.
 void WriteNetFile(Context& ctx, Steps& steps);
 
-// The network link `link` as a KML document: the XML declaration and a <kml> root in
-// the KML 2.2 namespace around it, each on a line of its own.
+// The network link `link` as a KML document: the XML declaration, a <kml> root in
+// the KML 2.2 namespace and a <Document> around it, each on a line of its own.
 std::string NetDocument(std::string_view link);
 
 }  // namespace kestavo::kml

@@ -23,6 +23,9 @@ class Timers {
   virtual Id add(std::uint32_t interval_ms, std::function<void()> on_tick) = 0;
   virtual void set_enabled(Id timer, bool enabled) = 0;
   virtual bool enabled(Id timer) = 0;
+  // Whether the form's timers can tick on the calling thread: the form exists and
+  // belongs to this thread. A form whose thread has ended went with it.
+  virtual bool form_ticks_here() = 0;
 };
 
 }  // namespace kestavo

@@ -1,5 +1,9 @@
 #include "timers/timer_form.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "core/log.h"
 #include "core/steps.h"
 #include "core/values.h"
@@ -15,6 +19,20 @@ namespace kestavo {
 namespace {
 
 inline constexpr const char* kGpsProgId = "Drivolan.GPS";
+
+// A getter of the GPS object that raises would raise at every tick, four times a
+// second: one line for the run, none until a tick has read every member again.
+void LogGpsReads(Context& ctx, const std::optional<kml::MemberFailure>& raised) {
+  TimerForm& form = ctx.form;
+  const bool starts = raised && !form.GpsReadsFailing;
+  form.GpsReadsFailing = raised.has_value();
+  if (!starts) return;
+  Steps().run([&] {
+    WriteLog(ctx.platform.files, "GPS object: reading " + raised->member + " raised err=" +
+                                     std::to_string(raised->number) + " " + raised->description +
+                                     "; logged once until a tick reads every member");
+  });
+}
 
 }  // namespace
 
@@ -89,17 +107,26 @@ void Form_Load(Context& ctx) {
 void TimerGPS_Timer(Context& ctx) {
   SharedState& s = ctx.state;
   if (!s.GpsSource || !s.EarthRunning) return;
-  Steps steps;
+  std::optional<kml::MemberFailure> raised;
   bool valid = true;  // a failing read of `valid` does not end the tick
-  steps.run([&] {
-    const Value v = s.GpsSource->get("valid");
+  Steps().run([&] {
+    Value v;
+    try {
+      v = s.GpsSource->get("valid");
+    } catch (const Failure& failure) {
+      raised = kml::MemberFailure{"valid", failure.number(), failure.description()};
+      return;
+    }
     valid = !v.is_null() && FlagOf(v, ctx.platform.locale) != kFalse;
   });
   if (!valid) {
     kml::CameraFixLost(s.Camera);
     return;
   }
-  kml::WriteGpsKml(ctx, "GPS");
+  kml::MemberFailure write_raised;
+  kml::WriteGpsKml(ctx, "GPS", &write_raised);
+  if (!raised && !write_raised.member.empty()) raised = std::move(write_raised);
+  LogGpsReads(ctx, raised);
 }
 
 }  // namespace kestavo

@@ -74,6 +74,8 @@ class SimClock final : public Clock, public Timers {
   Id add(std::uint32_t interval_ms, std::function<void()> on_tick) override;
   void set_enabled(Id timer, bool enabled) override;
   bool enabled(Id timer) override;
+  // The simulated desktop has one thread: the form ticks while its window exists.
+  bool form_ticks_here() override;
 
   // ---- The test's side: nothing below is recorded. ----
 

@@ -26,6 +26,8 @@ void SimClock::destroy_form() {
   form_ = 0;
 }
 
+bool SimClock::form_ticks_here() { return form_ != 0 && windows_.exists(form_); }
+
 Timers::Id SimClock::add(std::uint32_t interval_ms, std::function<void()> on_tick) {
   if (form_ == 0) {
     Call call{Area::kTimers, "AddTimer", 0, {Dec(interval_ms)}, "", kErrObjectNotSet};

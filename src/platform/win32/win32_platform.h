@@ -10,6 +10,7 @@
 // does not include <windows.h>.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/platform.h"
@@ -26,6 +27,17 @@ std::unique_ptr<Clock> MakeClock();
 // The timer form is a window of class "KestavoTimerForm", hidden, top-level. It
 // ignores WM_CLOSE: only destroy_form (or the end of the Timers object) removes it.
 std::unique_ptr<Timers> MakeTimers();
+// For `timers` made by MakeTimers: the thread of its form's window, 0 while there is
+// no window (none made, destroyed, or gone with its thread). And work for that
+// thread: `task` runs from the thread's message loop, in the form's window
+// procedure, and must not raise; false, with `task` dropped, when the form has no
+// window or its thread cannot take the message. A task may destroy the form and
+// `timers`; tasks queued behind it are then never run.
+unsigned long TimerFormThread(Timers& timers);
+bool RunOnTimerFormThread(Timers& timers, std::function<void()> task);
+// Runs the work queued by RunOnTimerFormThread now, on the calling thread, which
+// must be the form's and must keep `timers` alive meanwhile.
+void RunTimerFormWorkHere(Timers& timers);
 std::unique_ptr<Locale> MakeLocale();
 
 class Win32Platform {

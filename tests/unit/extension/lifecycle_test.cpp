@@ -91,6 +91,19 @@ TEST_F(LifecycleTest, ReleaseGivesUpAfterFiveSecondsWhenGoogleEarthStays) {
   EXPECT_FALSE(desktop.windows().key_down(kVkControl));
 }
 
+TEST_F(LifecycleTest, ReleaseDoesNotWaitForAFormThatIsGone) {
+  // As when the thread that made the form has ended: its window went with it, and
+  // no tick could end the wait.
+  earth.options().ignore_close = true;
+  StartAndEmbed();
+  desktop.windows().destroy(desktop.clock().form_window());
+  const auto start = desktop.clock().elapsed_ms();
+  extension.Class_Terminate();
+  EXPECT_LE(desktop.clock().elapsed_ms() - start, 200);
+  EXPECT_TRUE(Has(Log(), "unloaded timers (END)"));
+  EXPECT_FALSE(timer_form.loaded);
+}
+
 TEST_F(LifecycleTest, AWaitAcrossMidnightRestartsItsFiveSeconds) {
   earth.options().ignore_close = true;
   StartAndEmbed();

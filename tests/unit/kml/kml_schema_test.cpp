@@ -217,11 +217,12 @@ void AddFolderAndTemplateCases(std::vector<Output>& out) {
   }
 }
 
-// Every output the checks cover; the recordings' fixes only with the shared folder.
-std::vector<Output> AllOutputs() {
+// Every output the checks cover; the recordings' fixes only with the shared folder,
+// and only when `recordings` asks for them.
+std::vector<Output> AllOutputs(bool recordings = true) {
   std::vector<Output> out;
   Scene scene;
-  if (HaveSharedFolder()) {
+  if (recordings && HaveSharedFolder()) {
     for (const char* recording : kRecordings) {
       const std::vector<nmea::Fix> fixes = nmea::ReadRecording(
           ReadHostFile(std::string(KESTAVO_SHARED_DIR) + "/data/nmea/" + recording));
@@ -386,6 +387,17 @@ TEST(KmlOutputTest, ValuesWithinRange) {
   if (!HaveSharedFolder()) GTEST_SKIP() << "no shared folder: recordings not replayed";
 }
 
+// One command's output and exit status; the output goes through a file of `desktop`.
+struct CommandRun {
+  int status;
+  std::string output;
+};
+CommandRun RunCommand(sim::Desktop& desktop, const std::string& command) {
+  const std::string report = (desktop.files_root() / "command.txt").string();
+  const int status = std::system((command + " > '" + report + "' 2>&1").c_str());
+  return {status, ReadHostFile(report)};
+}
+
 TEST(KmlOutputTest, ValidAgainstTheOgcSchema) {
   if (std::string(KESTAVO_XMLLINT).empty()) {
     GTEST_SKIP() << "no xmllint (KESTAVO_XMLLINT is empty, as under Wine)";
@@ -401,9 +413,7 @@ TEST(KmlOutputTest, ValidAgainstTheOgcSchema) {
     desktop.files().put(path, out.text);
     command += " '" + desktop.files().host_path(path).string() + "'";
   }
-  const std::string report = (desktop.files_root() / "xmllint.txt").string();
-  const int status = std::system((command + " > '" + report + "' 2>&1").c_str());
-  const std::string text = ReadHostFile(report);
+  const auto [status, text] = RunCommand(desktop, command);
 
   std::size_t validated = 0;
   std::size_t failed = 0;
@@ -420,6 +430,36 @@ TEST(KmlOutputTest, ValidAgainstTheOgcSchema) {
   EXPECT_EQ(status, 0) << head;
   EXPECT_EQ(failed, 0u) << head;
   EXPECT_EQ(validated, outputs.size()) << head;
+}
+
+// GDAL's LIBKML driver maps KML onto layers and takes a file only with a container
+// (Document or Folder) at its root. The plain KML driver is skipped, so that only
+// LIBKML can open the file.
+TEST(KmlOutputTest, ReadByGdalsLibkmlDriver) {
+  if (std::string(KESTAVO_OGRINFO).empty()) {
+    GTEST_SKIP() << "no ogrinfo (Debian's gdal-bin; KESTAVO_OGRINFO is empty, as under Wine)";
+  }
+  sim::Desktop desktop;
+  const std::string ogrinfo = std::string(KESTAVO_OGRINFO) + " --config GDAL_SKIP KML";
+  const CommandRun formats = RunCommand(desktop, ogrinfo + " --formats");
+  ASSERT_EQ(formats.status, 0) << formats.output;
+  if (formats.output.find("LIBKML") == std::string::npos) {
+    GTEST_SKIP() << "this GDAL has no LIBKML driver";
+  }
+  // The recordings' fixes add nothing here that the other GPS files do not show.
+  const std::vector<Output> outputs = AllOutputs(false);
+  std::size_t nets = 0;
+  for (const Output& out : outputs) {
+    if (out.name.ends_with("NET.kml")) ++nets;
+    const std::string path = "C:\\libkml\\" + out.name;
+    desktop.files().put(path, out.text);
+    const CommandRun run = RunCommand(
+        desktop, ogrinfo + " -ro '" + desktop.files().host_path(path).string() + "'");
+    EXPECT_TRUE(run.status == 0 &&
+                run.output.find("using driver `LIBKML' successful") != std::string::npos)
+        << out.name << ":\n" << run.output << "\n" << out.text;
+  }
+  EXPECT_EQ(nets, 1 + kFolderAndTemplateCases);
 }
 
 }  // namespace

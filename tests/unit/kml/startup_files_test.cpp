@@ -59,8 +59,9 @@ TEST(EditMyPlacesTest, WhereTheEntryGoes) {
        "<open>1</open>\n" + F + "<open>1</open>\n"},
       {"open mark in other case", "<OPEN>1</Open>\nb", MyPlacesOutcome::kInserted,
        "<OPEN>1</Open>\n" + F + "b"},
-      {"user's entries stop flying too", "<open>1</open>\n<FlyToView>1</FLYTOVIEW>[title]",
-       MyPlacesOutcome::kInserted, "<open>1</open>\n" + F + "<flyToView>0</flyToView>VIEWMODE"},
+      {"user's entries as written", "[TITLE]<open>1</open>\n<FlyToView>1</FLYTOVIEW>[title][GPSKML]",
+       MyPlacesOutcome::kInserted,
+       "[TITLE]<open>1</open>\n" + F + "<FlyToView>1</FLYTOVIEW>[title][GPSKML]"},
       {"binary bytes kept", kBinary, MyPlacesOutcome::kInserted,
        std::string("\0\xFF<open>1</open>", 16) + F + std::string("\x80\0", 2)},
       {"no open mark", "<kml><open>0</open><flyToView>1</flyToView></kml>",
@@ -84,8 +85,9 @@ TEST(EditMyPlacesTest, MegabytesOfPlaces) {
   }
   const MyPlacesEdit edit = EditMyPlaces(places, kTemplate, "C:\\Ext");
   ASSERT_EQ(edit.outcome, MyPlacesOutcome::kInserted);
-  EXPECT_EQ(edit.text.size(), places.size() + std::string(kFilled).size());
-  EXPECT_EQ(edit.text.find("<flyToView>1</flyToView>"), std::string::npos);
+  const std::size_t cut = std::string("<Document><open>1</open>\n").size();
+  EXPECT_TRUE(edit.text == places.substr(0, cut) + kFilled + places.substr(cut))
+      << "the user's entries come out as they went in";
 }
 
 // ---- The files, on the simulated desktop ----
@@ -166,6 +168,19 @@ TEST_F(StartupFilesTest, EntryAddedOnceByReplacingTheFile) {
   EXPECT_EQ(writes(), before);
   EXPECT_EQ(files().contents(kMyPlaces), edited);
   EXPECT_EQ(loaded_, 2);
+}
+
+TEST_F(StartupFilesTest, TheUsersOwnEntriesStayAsTheUserWroteThem) {
+  // The user's own link holds all three patterns that Kestavo fills in its entry.
+  constexpr char kOwnLink[] =
+      "\t<NetworkLink><name>My own link [TITLE]</name><flyToView>1</flyToView>"
+      "<Link><href>[GPSKML]</href></Link></NetworkLink>\r\n";
+  const std::string head = "<kml>\r\n<Document>\r\n\t<open>1</open>\r";
+  const std::string tail = std::string("\n") + kOwnLink + "</Document>\r\n</kml>";
+  files().put(kMyPlaces, head + tail);
+  Update();
+  EXPECT_EQ(files().contents(kMyPlaces), head + kViewModeEntry + tail);
+  EXPECT_FALSE(steps_.failed()) << steps_.error_line();
 }
 
 TEST_F(StartupFilesTest, MissingFileGetsTheEntryAlone) {
@@ -376,8 +391,10 @@ TEST_F(StartupFilesTest, TheEntryLinksTheModeFileAndNetTheGpsFile) {
   EXPECT_EQ(net,
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
             "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
+            "<Document>\r\n"
             "<NetworkLink><name>KESTAVO - GPS</name><flyToView>1</flyToView>"
             "<Link><href>C:\\Program Files\\Kestavo\\GPS.KML</href></Link></NetworkLink>\r\n"
+            "</Document>\r\n"
             "</kml>\r\n");
   EXPECT_EQ(state_.NetKmlTemplate.find("<kml"), std::string::npos)
       << "the clipboard and Places get the fragment";

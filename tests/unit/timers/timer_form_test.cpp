@@ -164,6 +164,44 @@ TEST(GpsTimerTest, AFailingValidStillTriesTheWrite) {
   EXPECT_EQ(t.GpsFile(), "<lat>1.5</lat>\r\n");
 }
 
+TEST(GpsTimerTest, ARaisingGetterIsLoggedOncePerRunOfFailingTicks) {
+  struct Row {
+    const char* member;
+    bool written_meanwhile;  // a failing `valid` still lets the tick write
+  };
+  for (const Row& row : {Row{"Lat", false}, Row{"Sats", false}, Row{"valid", true}}) {
+    GpsScene t;
+    const Value good = t.gps->value(row.member);
+    bool raising = true;
+    t.gps->getter(row.member, [&]() -> Value {
+      if (raising) throw Failure(440, "Receiver unplugged");
+      return good;
+    });
+    const std::string line = std::string("GPS object: reading ") + row.member +
+                             " raised err=440 Receiver unplugged; logged once until a tick "
+                             "reads every member";
+    auto count = [&] {
+      const std::string log = t.desktop.files().contents(kLogPath).value_or("");
+      int n = 0;
+      for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+        ++n;
+      }
+      return n;
+    };
+    for (int i = 0; i < 8; ++i) TimerGPS_Timer(t.context);
+    EXPECT_EQ(count(), 1) << row.member << ": one line for the run, not one a tick";
+    EXPECT_EQ(t.GpsFile().has_value(), row.written_meanwhile) << row.member;
+    raising = false;
+    TimerGPS_Timer(t.context);
+    EXPECT_EQ(t.GpsFile(), "<lat>1.5</lat>\r\n") << row.member << ": a good tick writes";
+    TimerGPS_Timer(t.context);
+    EXPECT_EQ(count(), 1) << row.member;
+    raising = true;
+    for (int i = 0; i < 3; ++i) TimerGPS_Timer(t.context);
+    EXPECT_EQ(count(), 2) << row.member << ": a new run has its own line";
+  }
+}
+
 TEST(GpsTimerTest, TicksEveryQuarterSecondOnceLoaded) {
   GpsScene t;
   LoadTimerForm(t.context);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ using testing::FakeDispatch;
 struct EngineLog {
   std::vector<std::string> calls;
   bool terminate_raises = false;
+  Shutdown shutdown = Shutdown::kHere;  // what PlaceShutdown answers
+  std::function<void()> finish;         // what it was given
 };
 EngineLog& Log() {
   static EngineLog log;
@@ -36,6 +39,10 @@ EngineLog& Log() {
 class TestEngine final : public Engine {
  public:
   TestEngine() { Log().calls.push_back("initialize"); }
+  Shutdown PlaceShutdown(std::function<void()> finish) override {
+    Log().finish = std::move(finish);
+    return Log().shutdown;
+  }
   void Terminate() override {
     Log().calls.push_back("terminate");
     if (Log().terminate_raises) throw Failure(kErrPermissionDenied);
@@ -339,6 +346,95 @@ TEST_F(ExtensionObjectTest, WrongArgumentsAreRefusedWithoutReachingTheEngine) {
   EXPECT_EQ(id, DISPID_UNKNOWN);
 }
 
+// What a VB caller does for obj.ProcessCommand(frm:=f, CMD:=c): the member's and the
+// arguments' ids in one GetIDsOfNames, then Invoke with the named arguments first in
+// rgvarg. (VBScript has no syntax for named arguments.)
+TEST_F(ExtensionObjectTest, NamedArgumentsTakeTheirPositionsFromTheTypeLibrary) {
+  struct Names {
+    std::vector<const wchar_t*> names;
+    HRESULT expected;
+    std::vector<DISPID> ids;
+  };
+  const std::vector<Names> lookups = {
+      {{L"ProcessCommand", L"CMD", L"frm"}, S_OK, {kDispProcessCommand, 0, 1}},
+      {{L"processcommand", L"FRM", L"cmd"}, S_OK, {kDispProcessCommand, 1, 0}},
+      {{L"ReturnLabel", L"FMT", L"LBL"}, S_OK, {kDispReturnLabel, 1, 0}},
+      {{L"ReturnIndicator", L"IND"}, S_OK, {kDispReturnIndicator, 0}},
+      {{L"ProcessCommand", L"CMD", L"form"}, DISP_E_UNKNOWNNAME,
+       {kDispProcessCommand, 0, DISPID_UNKNOWN}},
+      {{L"ReturnIndicator", L"LBL"}, DISP_E_UNKNOWNNAME, {kDispReturnIndicator, DISPID_UNKNOWN}},
+  };
+  for (const Names& row : lookups) {
+    std::vector<LPOLESTR> names;
+    for (const wchar_t* n : row.names) names.push_back(const_cast<LPOLESTR>(n));
+    std::vector<DISPID> ids(names.size(), 12345);
+    EXPECT_EQ(object_->GetIDsOfNames(IID_NULL, names.data(), static_cast<UINT>(names.size()),
+                                     LOCALE_USER_DEFAULT, ids.data()),
+              row.expected)
+        << row.names[1];
+    EXPECT_EQ(ids, row.ids) << row.names[1];
+  }
+
+  struct Call {
+    const char* name;
+    std::vector<VARIANT> rgvarg;  // as Invoke gets it: the named ones first
+    std::vector<DISPID> named;
+    HRESULT expected;
+    UINT arg_error;
+  };
+  Bstr first(SysAllocString(L"ge_start"));
+  Bstr second(SysAllocString(L"ge_start"));
+  Bstr third(SysAllocString(L"ge_start"));
+  const std::vector<Call> calls = {
+      {"both named, frm first", {Form(), BstrRef(first.ref())}, {1, 0}, S_OK, 0},
+      {"CMD by position, frm named", {Form(), BstrRef(second.ref())}, {1}, S_OK, 0},
+      {"both named, CMD first", {BstrRef(third.ref()), Form()}, {0, 1}, S_OK, 0},
+      {"a position beyond the arguments", {Form(), BstrRef(third.ref())}, {2, 0},
+       DISP_E_PARAMNOTFOUND, 0},
+      {"CMD twice", {BstrRef(third.ref()), BstrRef(third.ref())}, {0, 0}, DISP_E_PARAMNOTFOUND, 1},
+      {"named CMD beside CMD by position", {BstrRef(third.ref()), Form()}, {0},
+       DISP_E_PARAMNOTFOUND, 0},
+      {"a negative position", {Form(), BstrRef(third.ref())}, {DISPID_PROPERTYPUT},
+       DISP_E_PARAMNOTFOUND, 0},
+      {"form named, and text", {BstrRef(third.ref()), BstrRef(third.ref())}, {1},
+       DISP_E_TYPEMISMATCH, 0},
+  };
+  for (Call row : calls) {
+    DISPPARAMS params{row.rgvarg.data(), row.named.data(), static_cast<UINT>(row.rgvarg.size()),
+                      static_cast<UINT>(row.named.size())};
+    Variant result;
+    EXCEPINFO info{};
+    UINT arg_error = 99;
+    EXPECT_EQ(object_->Invoke(kDispProcessCommand, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
+                              &params, result.get(), &info, &arg_error),
+              row.expected)
+        << row.name;
+    if (row.expected == S_OK) {
+      EXPECT_EQ(V_I2(result.get()), 3) << row.name;
+    } else {
+      EXPECT_EQ(arg_error, row.arg_error) << row.name;
+    }
+  }
+  EXPECT_EQ(std::wstring(first.get()), L"LOAD;KESTAVO.SKIN||GE_EMBED");
+  EXPECT_EQ(std::wstring(second.get()), L"LOAD;KESTAVO.SKIN||GE_EMBED");
+  EXPECT_EQ(std::wstring(third.get()), L"LOAD;KESTAVO.SKIN||GE_EMBED");
+  EXPECT_EQ(Log().calls, (std::vector<std::string>{"initialize", "command ge_start tag GE",
+                                                    "command ge_start tag GE",
+                                                    "command ge_start tag GE"}));
+
+  // More names than arguments, or none to go with their count.
+  VARIANT one = BstrRef(first.ref());
+  DISPID ids[2] = {0, 1};
+  DISPPARAMS too_many{&one, ids, 1, 2};
+  EXPECT_EQ(object_->Invoke(kDispReturnIndicator, IID_NULL, 0, DISPATCH_METHOD, &too_many,
+                            nullptr, nullptr, nullptr),
+            E_INVALIDARG);
+  DISPPARAMS no_ids{&one, nullptr, 1, 1};
+  EXPECT_EQ(object_->Invoke(kDispReturnIndicator, IID_NULL, 0, DISPATCH_METHOD, &no_ids, nullptr,
+                            nullptr, nullptr),
+            E_INVALIDARG);
+}
+
 TEST_F(ExtensionObjectTest, TheVtableFaceBindsTypedArguments) {
   ComPtr<_DVExtension> typed;
   ASSERT_EQ(object_->QueryInterface(kIidDVExtension, reinterpret_cast<void**>(typed.put())), S_OK);
@@ -437,6 +533,30 @@ TEST_F(LifetimeTest, CreationStartsTheEngineAndTheLastReleaseEndsIt) {
   object->Release();
   EXPECT_EQ(Log().calls, (std::vector<std::string>{"initialize", "terminate"}));
   EXPECT_EQ(LiveObjects(), 0);
+}
+
+TEST_F(LifetimeTest, AShutdownPlacedElsewhereKeepsTheObjectCountedUntilItRuns) {
+  for (const Shutdown placed : {Shutdown::kHandedOver, Shutdown::kLeftAlive}) {
+    Log() = EngineLog{};
+    Log().shutdown = placed;
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(GetClassObject(kClsidDVExtension, IID_IClassFactory,
+                             reinterpret_cast<void**>(factory.put()), &MakeTestEngine),
+              S_OK);
+    IUnknown* object = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&object)),
+              S_OK);
+    EXPECT_EQ(object->Release(), 0u);
+    // (An object already shut down must not be finished again.)
+    ASSERT_EQ(Log().calls, std::vector<std::string>{"initialize"}) << "no shutdown yet";
+    EXPECT_EQ(LiveObjects(), 1) << "the module stays";
+    ASSERT_TRUE(Log().finish);
+    // The engine's own thread runs it (handed over); a left one is run here only to
+    // end the test clean.
+    Log().finish();
+    EXPECT_EQ(Log().calls, (std::vector<std::string>{"initialize", "terminate"}));
+    EXPECT_EQ(LiveObjects(), 0);
+  }
 }
 
 TEST_F(LifetimeTest, TheClassObjectRefusesWhatItCannotMake) {

@@ -14,6 +14,16 @@
 //                   the references to the host's GPS object
 //   boundary        LockServer(FALSE) once too often, DISPPARAMS without rgvarg, a
 //                   form whose Tag comes back as a null reference
+//   wrong-thread-release  the main thread's object released for the last time on a
+//                   worker thread, then the next object made and released on the
+//                   main thread
+//   owner-thread-exits  an object's own thread ends (with and without
+//                   CoUninitialize); the object then works and is released from the
+//                   main thread
+//   local-server    "Drivolan.GPS" served by kestavo-local-gps-server.exe (its path
+//                   the fourth argument) through LocalServer32, as an EXE front end
+//                   serves it: Kestavo creates it, reads a fix through it and
+//                   releases it
 // Each check prints "ok ..." or "FAIL ..."; the exit code is 0 when all passed. A
 // crash of this program (a call into an unloaded DLL) fails the test as well.
 #include <windows.h>
@@ -32,6 +42,7 @@
 #include "com/com_ptr.h"
 #include "com/guids.h"
 #include "fake_dispatch.h"
+#include "local_gps_server.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -148,6 +159,7 @@ class Folder {
     kestavo::com::RemoveScratchFolder(path_);
   }
   const std::wstring& dll() const { return dll_; }
+  const std::wstring& path() const { return path_; }
 
  private:
   std::wstring path_;
@@ -210,6 +222,15 @@ HRESULT Call(IDispatch* object, DISPID id, std::vector<Bstr*> args, VARIANT* res
   }
   DISPPARAMS params{slots.data(), nullptr, static_cast<UINT>(slots.size()), 0};
   return object->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, info, nullptr);
+}
+
+// ProcessCommand(CMD, frm) with the form by value, as a front end calls it.
+HRESULT Command(IDispatch* object, IDispatch* form, Bstr* cmd, EXCEPINFO* info) {
+  VARIANT frm;
+  V_VT(&frm) = VT_DISPATCH;
+  V_DISPATCH(&frm) = form;
+  Variant result;
+  return Call(object, kestavo::com::kDispProcessCommand, {cmd}, result.get(), info, &frm);
 }
 
 std::wstring Label(IDispatch* object, const wchar_t* name) {
@@ -343,13 +364,13 @@ struct Host {
 };
 
 // Releases the last object (its shutdown handles this thread's messages) and checks
-// that it took no longer than the shutdown's five seconds of waiting and left no
-// timer window behind.
-void ReleaseLast(ComPtr<IDispatch>& object, const char* who) {
+// that it took no longer than `limit_ms` (by default the shutdown's five seconds of
+// waiting and some) and left no timer window behind.
+void ReleaseLast(ComPtr<IDispatch>& object, const char* who, DWORD limit_ms = 7000) {
   const DWORD start = GetTickCount();
   object = ComPtr<IDispatch>();
   const DWORD took = GetTickCount() - start;
-  Check(took < 7000, "%s: the release took %lu ms", who, took);
+  Check(took < limit_ms, "%s: the release took %lu ms (less than %lu)", who, took, limit_ms);
   Check(TimerWindowsOfThisProcess() == 0, "%s: no timer window is left after the last release",
         who);
 }
@@ -606,14 +627,9 @@ void Boundary(const Folder& folder) {
       }
       return S_OK;
     });
-    VARIANT frm;
-    V_VT(&frm) = VT_DISPATCH;
-    V_DISPATCH(&frm) = form;
     Bstr cmd(SysAllocString(L"ge_settilt;30"));
-    Variant result;
     EXCEPINFO info{};
-    const HRESULT hr =
-        Call(object.get(), kestavo::com::kDispProcessCommand, {&cmd}, result.get(), &info, &frm);
+    const HRESULT hr = Command(object.get(), form, &cmd, &info);
     Bstr description(info.bstrDescription);
     Bstr source(info.bstrSource);
     Check(hr == DISP_E_EXCEPTION && info.scode == static_cast<HRESULT>(0x800A000D),
@@ -629,6 +645,188 @@ void Boundary(const Folder& folder) {
   FreeAndPump(module, folder.dll(), "boundary");
 }
 
+DWORD WINAPI RunBody(void* body) {
+  (*static_cast<const std::function<void()>*>(body))();
+  return 0;
+}
+
+// Runs `body` on a thread of its own (no apartment unless `body` makes one) and waits
+// for its end, handling this thread's messages meanwhile when `pump` says so (calls
+// into the host's objects, which live in this thread's apartment, need them);
+// whether it ended in 30 s.
+bool OnAnotherThread(const std::function<void()>& body, bool pump, DWORD* thread_id = nullptr) {
+  HANDLE thread =
+      CreateThread(nullptr, 0, &RunBody, const_cast<std::function<void()>*>(&body), 0, nullptr);
+  if (!thread) return false;
+  if (thread_id) *thread_id = GetThreadId(thread);
+  if (pump) Pump(30000, thread);
+  const bool ended = WaitForSingleObject(thread, pump ? 0 : 30000) == WAIT_OBJECT_0;
+  CloseHandle(thread);
+  return ended;
+}
+
+// Drops the last reference of `object` on a worker thread, the main thread handling
+// no message meanwhile; checks that the release returned at once.
+void ReleaseOnAnotherThread(ComPtr<IDispatch>& object, DWORD* worker = nullptr) {
+  IDispatch* released = object.release();
+  DWORD took = 0;
+  const bool ended = OnAnotherThread(
+      [&] {
+        const DWORD start = GetTickCount();
+        released->Release();
+        took = GetTickCount() - start;
+      },
+      false, worker);
+  Check(ended && took < 1000, "the worker's last release returns at once (%lu ms)", took);
+}
+
+void WrongThreadRelease(const Folder& folder) {
+  Module module(folder.dll());
+  ComPtr<IDispatch> object;
+  Check(Create(module.factory().get(), &object) == S_OK, "the main thread's object");
+  if (!object.get()) return;
+  Pump(300);
+  const size_t log_size = LogText().size();
+  DWORD worker = 0;
+  ReleaseOnAnotherThread(object, &worker);
+  // Nothing of it is freed before its own thread has shut it down.
+  Check(module.can_unload_now() == S_FALSE,
+        "until the main thread handles its messages, the object is counted: DllCanUnloadNow "
+        "S_FALSE");
+  const std::string handed = "last release on thread " + std::to_string(worker) +
+                             ": the shutdown runs on thread " +
+                             std::to_string(GetCurrentThreadId()) + ", the timer form's";
+  Check(LogText().find(handed, log_size) != std::string::npos, "the log says: %s",
+        handed.c_str());
+  const DWORD start = GetTickCount();
+  while (TimerWindowsOfThisProcess() != 0 && GetTickCount() - start < 7000) Pump(50);
+  Check(TimerWindowsOfThisProcess() == 0,
+        "the main thread's messages ran the shutdown: no timer window left (%lu ms)",
+        GetTickCount() - start);
+  Check(module.can_unload_now() == S_OK, "then DllCanUnloadNow S_OK");
+
+  // The next object, made where it should be, ticks.
+  ComPtr<IDispatch> next;
+  Check(Create(module.factory().get(), &next) == S_OK, "the next object on the main thread");
+  if (!next.get()) return;
+  Check(Label(next.get(), L"ge_tilt") == L"45", "the next object answers ge_tilt 45");
+  Pump(1000);
+  Progress("a second of the next object's ticks");
+
+  // Released on a worker too, with an object made at once, before the main thread
+  // handles any message: the handed shutdown runs first and leaves the new object
+  // its form.
+  ReleaseOnAnotherThread(next);
+  ComPtr<IDispatch> third;
+  Check(Create(module.factory().get(), &third) == S_OK, "an object made at once");
+  if (!third.get()) return;
+  Pump(1000);
+  Check(TimerWindowsOfThisProcess() == 1, "a second later it still has its timer form (%d)",
+        TimerWindowsOfThisProcess());
+  Check(Label(third.get(), L"ge_tilt") == L"45", "it answers ge_tilt 45");
+  ReleaseLast(third, "wrong-thread-release");
+  FreeAndPump(module, folder.dll(), "wrong-thread-release");
+}
+
+void OwnerThreadExits(const Folder& folder) {
+  for (const bool uninitialize : {false, true}) {
+    const char* who = uninitialize ? "with CoUninitialize" : "without CoUninitialize";
+    Module module(folder.dll());
+    ComPtr<IClassFactory> factory = module.factory();
+    ComPtr<IDispatch> object;
+    HRESULT made = E_FAIL;
+    const bool ended = OnAnotherThread([&] {
+      CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+      made = Create(factory.get(), &object);
+      Pump(300);
+      if (uninitialize) CoUninitialize();
+    }, true);
+    factory = ComPtr<IClassFactory>();
+    Check(ended && made == S_OK, "%s: the worker's object, and the worker's end (0x%08lx)", who,
+          static_cast<unsigned long>(made));
+    if (!object.get()) continue;
+    Check(Label(object.get(), L"ge_tilt") == L"45", "%s: it answers from the main thread", who);
+    // A normal release takes about 100 ms; with the form gone, nothing needs waiting for.
+    ReleaseLast(object, who, 1000);
+    FreeAndPump(module, folder.dll(), who);
+  }
+}
+
+std::string FileText(const std::wstring& path) {
+  std::ifstream file(path.c_str(), std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Waits up to `ms`, handling messages, for `line` in the journal at `path`.
+bool JournalHas(const std::wstring& path, const std::string& line, DWORD ms) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (("\n" + FileText(path)).find("\n" + line + "\n") != std::string::npos) return true;
+    if (GetTickCount() - start >= ms) return false;
+    Pump(50);
+  }
+}
+
+// "CLSID\{clsid}\LocalServer32" with `command` while it lives.
+class LocalServerKey {
+ public:
+  LocalServerKey(const CLSID& clsid, const std::wstring& command) {
+    wchar_t text[64];
+    StringFromGUID2(clsid, text, 64);
+    clsid_key_ = std::wstring(L"CLSID\\") + text;
+    HKEY key = nullptr;
+    bool set = RegCreateKeyExW(HKEY_CLASSES_ROOT, (clsid_key_ + L"\\LocalServer32").c_str(), 0,
+                               nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS;
+    if (set) {
+      set = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                           static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))) ==
+            ERROR_SUCCESS;
+      RegCloseKey(key);
+    }
+    Check(set, "LocalServer32 registered: %ls", command.c_str());
+  }
+  ~LocalServerKey() { RegDeleteTreeW(HKEY_CLASSES_ROOT, clsid_key_.c_str()); }
+
+ private:
+  std::wstring clsid_key_;
+};
+
+void LocalServer(const Folder& folder, const std::string& server) {
+  const std::wstring journal = folder.path() + L"\\gps-server.txt";
+  LocalServerKey server_key(kestavo::com::testing::kClsidLocalGps,
+                            L"\"" + WindowsPath(server) + L"\" \"" + journal + L"\"");
+  ProgIdKey gps_key(L"Drivolan.GPS", kestavo::com::testing::kClsidLocalGps);
+  Module module(folder.dll());
+  ComPtr<IDispatch> object;
+  Check(Create(module.factory().get(), &object) == S_OK, "an object");
+  if (!object.get()) return;
+  Check(JournalHas(journal, "created", 10000),
+        "its start-up created Drivolan.GPS in the server's process");
+
+  FakeDispatch* form = FakeDispatch::Make();
+  form->text_property(L"Tag", L"");
+  Bstr cmd(SysAllocString(L"ge_start"));
+  EXCEPINFO info{};
+  const HRESULT hr = Command(object.get(), form, &cmd, &info);
+  SysFreeString(info.bstrDescription);
+  SysFreeString(info.bstrSource);
+  Check(hr == S_OK, "ge_start (0x%08lx)", static_cast<unsigned long>(hr));
+  const std::string gps_kml = FileText(folder.path() + L"\\GPS.kml");
+  char lat[32];
+  std::snprintf(lat, sizeof lat, "%.4f", kestavo::com::testing::kLocalGpsLat);
+  Check(gps_kml.find(lat) != std::string::npos && JournalHas(journal, "get Lat", 0),
+        "GPS.kml holds the fix read through the server (latitude %s)", lat);
+  Pump(300);
+  ReleaseLast(object, "local-server");
+  form->Release();
+  Check(JournalHas(journal, "released", 10000) && JournalHas(journal, "exit", 10000),
+        "the release let go of the server's object, and the server ended");
+  Progress("the server's journal:\n%s", FileText(journal).c_str());
+  FreeAndPump(module, folder.dll(), "local-server");
+}
+
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* e) {
   std::printf("FAIL crashed: exception 0x%08lx at %p\n",
               static_cast<unsigned long>(e->ExceptionRecord->ExceptionCode),
@@ -641,9 +839,12 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* e) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
+  if (argc != 4 && !(argc == 5 && std::string(argv[1]) == "local-server")) {
     std::fprintf(stderr, "usage: kestavo-lifetime-client <factory-held|two-apartments|"
-                         "gps-cycles|boundary> <Kestavo.dll> <data folder>\n");
+                         "gps-cycles|boundary|wrong-thread-release|owner-thread-exits> "
+                         "<Kestavo.dll> <data folder>\n"
+                         "       kestavo-lifetime-client local-server <Kestavo.dll> <data folder> "
+                         "<kestavo-local-gps-server.exe>\n");
     return 2;
   }
   const std::string test_case = argv[1];
@@ -652,6 +853,9 @@ int main(int argc, char** argv) {
       {"two-apartments", [](const Folder& f, Host&) { TwoApartments(f); }},
       {"gps-cycles", [](const Folder& f, Host& h) { GpsCycles(f, h); }},
       {"boundary", [](const Folder& f, Host&) { Boundary(f); }},
+      {"wrong-thread-release", [](const Folder& f, Host&) { WrongThreadRelease(f); }},
+      {"owner-thread-exits", [](const Folder& f, Host&) { OwnerThreadExits(f); }},
+      {"local-server", [&](const Folder& f, Host&) { LocalServer(f, argc == 5 ? argv[4] : ""); }},
   };
   const std::function<void(const Folder&, Host&)>* run = nullptr;
   for (const auto& [name, body] : cases) {
