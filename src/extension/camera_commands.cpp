@@ -2,10 +2,10 @@
 // setting in force while Kestavo runs (until the next start reads Kestavo.ini).
 // The argument is read by the leading-number rule; without one the setting stays;
 // a value out of range gives one log line and off.
+#include "camera/camera_hold.h"
+#include "camera/camera_settings.h"
 #include "core/log.h"
 #include "extension/commands.h"
-#include "kml/camera_hold.h"
-#include "kml/camera_settings.h"
 
 namespace kestavo::commands {
 namespace {
@@ -14,12 +14,12 @@ void SetHold(Command& c, bool zoom) {
   CameraHold& hold = c.ctx.state.Camera;
   c.steps.run([&] {
     const double value = c.number_arg(1);
-    if (zoom ? kml::ValidZoomHold(value) : kml::ValidHeadingHold(value)) {
-      zoom ? kml::SetZoomHold(hold, value) : kml::SetHeadingHold(hold, value);
+    if (zoom ? camera::ValidZoomHold(value) : camera::ValidHeadingHold(value)) {
+      zoom ? camera::SetZoomHold(hold, value) : camera::SetHeadingHold(hold, value);
       return;
     }
-    zoom ? kml::SetZoomHold(hold, 0) : kml::SetHeadingHold(hold, 0);
-    WriteLog(c.ctx.platform.files, kml::BadCameraValueLine(c.word, c.arg(1), zoom));
+    zoom ? camera::SetZoomHold(hold, 0) : camera::SetHeadingHold(hold, 0);
+    WriteLog(c.ctx.platform.files, camera::BadCameraValueLine(c.word, c.arg(1), zoom));
   });
 }
 

@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "camera/camera_hold.h"
 #include "core/numbers.h"
 #include "core/values.h"
-#include "kml/camera_hold.h"
 
 namespace kestavo {
 namespace {
@@ -29,11 +29,11 @@ constexpr std::array kLabels = {
     // The camera hold's settings in force.
     NamedAnswer{"ge_zoomhold",
                 [](const Context& c) {
-                  return kml::CameraSettingText(c.state.Camera.ZoomHoldSeconds);
+                  return camera::CameraSettingText(c.state.Camera.ZoomHoldSeconds);
                 }},
     NamedAnswer{"ge_headinghold",
                 [](const Context& c) {
-                  return kml::CameraSettingText(c.state.Camera.HeadingHoldSpeed);
+                  return camera::CameraSettingText(c.state.Camera.HeadingHoldSpeed);
                 }},
 };
 

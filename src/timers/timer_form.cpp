@@ -1,11 +1,11 @@
 #include "timers/timer_form.h"
 
+#include "camera/camera_hold.h"
 #include "core/log.h"
 #include "core/steps.h"
 #include "core/values.h"
 #include "earth/registry_reader.h"
 #include "earth/surface.h"
-#include "kml/camera_hold.h"
 #include "kml/gps_kml.h"
 #include "kml/startup_files.h"
 #include "timers/watchdog.h"
@@ -96,7 +96,7 @@ void TimerGPS_Timer(Context& ctx) {
     valid = !v.is_null() && FlagOf(v, ctx.platform.locale) != kFalse;
   });
   if (!valid) {
-    kml::CameraFixLost(s.Camera);
+    camera::CameraFixLost(s.Camera);
     return;
   }
   kml::WriteGpsKml(ctx, "GPS");

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "camera/camera_hold.h"
+#include "camera/zoom_table.h"
 #include "core/log.h"
-#include "kml/camera_hold.h"
-#include "kml/zoom_table.h"
 #include "sim/drive.h"
 #include "sim/profile.h"
 #include "sim/progress.h"
@@ -402,7 +402,7 @@ int ReplayCommand(const Args& args, const fs::path& folder, const fs::path& data
       "drive          " + drive.name + "\n" + nmea_account + FormatSummary(summary);
   const fs::path svg = folder / "zoom-profile.svg";
   std::cout << summary_text;
-  if (!WriteResult(svg, ZoomProfileSvg(profile, kml::ParseZoomTable(*zoom_text), drive.spans,
+  if (!WriteResult(svg, ZoomProfileSvg(profile, camera::ParseZoomTable(*zoom_text), drive.spans,
                                         drive.name)) ||
       !WriteResult(folder / "summary.txt", summary_text) ||
       !WriteResult(folder / "session.txt", transcript.str()))
@@ -469,7 +469,7 @@ std::optional<Args> Parse(int argc, char** argv, int& error) {
         char* end = nullptr;
         const double number = std::strtod(v->c_str(), &end);
         if (v->empty() || *end != '\0' ||
-            !(zoom ? kml::ValidZoomHold(number) : kml::ValidHeadingHold(number))) {
+            !(zoom ? camera::ValidZoomHold(number) : camera::ValidHeadingHold(number))) {
           error = Usage(a +
                         (zoom ? " needs seconds from 0 to 3600" : " needs a speed from 0 to 1000") +
                         ", not '" + *v + "'");

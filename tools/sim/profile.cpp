@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "kml/gps_kml.h"
+#include "camera/zoom_table.h"
 
 namespace kestavo::simfront {
 
@@ -13,7 +13,7 @@ Summary Summarize(const Profile& profile, const std::map<std::string, std::int64
   s.files_written = files;
   std::int32_t previous = 0;
   std::int64_t total_ms = 0;
-  const double to_kmh = profile.unit == "mph" ? kml::kKmhPerKnot / kml::kMphPerKnot : 1.0;
+  const double to_kmh = profile.unit == "mph" ? camera::kKmhPerKnot / camera::kMphPerKnot : 1.0;
   const ProfileSample* last_written = nullptr;
   for (const ProfileSample& sample : profile.samples) {
     if (sample.range != 0) {

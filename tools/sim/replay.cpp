@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "kml/gps_kml.h"
+#include "camera/zoom_table.h"
 
 namespace kestavo::simfront {
 
@@ -43,10 +43,10 @@ Profile Replay(Session& session, const Drive& drive, const ReplayOptions& option
     session.Wait(interval);
     step.sample = {.at_ms = f.at_ms,
                    .duration_ms = interval,
-                   .speed = f.fix.speed * (metric ? kml::kKmhPerKnot : kml::kMphPerKnot),
+                   .speed = camera::SpeedInUnit(session.state(), f.fix.speed),
                    .valid = f.fix.valid,
                    .range = session.WrittenRange().value_or(0),
-                   .table_range = kml::ZoomRangeForSpeed(session.state(), f.fix.speed),
+                   .table_range = camera::ZoomRangeForSpeed(session.state(), f.fix.speed),
                    .heading = session.WrittenHeading().value_or(0),
                    .darkness = session.state().Darkness,
                    .lat = f.fix.Lat,

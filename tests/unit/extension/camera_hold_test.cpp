@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/zoom_table.h"
 #include "kml/gps_kml.h"
 #include "unit/extension/road_fixture.h"
 
@@ -28,7 +29,7 @@ class CameraHoldTest : public RoadTest {
  protected:
   // Drives at `kmh` with `heading` for `ms`, a GPS tick at a time.
   void Drive(double kmh, std::int64_t ms, double heading = 90, bool valid = true) {
-    gps->set_fix(48.137, 11.575, 520, kmh / kml::kKmhPerKnot, heading, 8, valid);
+    gps->set_fix(48.137, 11.575, 520, kmh / camera::kKmhPerKnot, heading, 8, valid);
     for (std::int64_t t = 0; t < ms; t += kTick) desktop.advance(kTick);
   }
   std::string Range(const char* file = "GPS.kml") { return Between(File(file), "range"); }

@@ -28,7 +28,7 @@
 #include "core/shared_state.h"
 #include "platform/clock.h"
 
-namespace kestavo::kml {
+namespace kestavo::camera {
 
 inline constexpr double kMaxZoomHoldSeconds = 3600;
 inline constexpr double kMaxHeadingHoldSpeed = 1000;
@@ -63,4 +63,4 @@ const std::string& CameraHeading(SharedState& state, double speed_knots,
 // and at most three decimals ("0", "3", "1.5").
 std::string CameraSettingText(double value);
 
-}  // namespace kestavo::kml
+}  // namespace kestavo::camera

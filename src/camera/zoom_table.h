@@ -13,6 +13,7 @@
 // keeps the default 300. Rows keep the file's order; nothing is sorted or merged.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,20 @@
 #include "core/context.h"
 #include "core/shared_state.h"
 
-namespace kestavo::kml {
+namespace kestavo::camera {
+
+inline constexpr double kKmhPerKnot = 1.852;
+inline constexpr double kMphPerKnot = 1.150779;
+
+// A speed in knots in the user's unit: km/h with MetricUnits, else mph; not rounded.
+double SpeedInUnit(const SharedState& state, double speed_knots);
+
+// The range for a speed in knots: the speed in the user's unit, then the range of
+// the last row after row 0 whose threshold is at or below it, else row 0's range; 0
+// for an empty table. Changes nothing, never raises.
+std::int32_t ZoomRangeForSpeed(const SharedState& state, double speed_knots);
+// The row whose range ZoomRangeForSpeed gives; -1 for an empty table.
+std::int32_t ZoomRowForSpeed(const SharedState& state, double speed_knots);
 
 // The table when the file is missing or holds no data line: threshold 0, range 300.
 inline constexpr ZoomRow kDefaultZoomRow = {0, 300};
@@ -36,4 +50,4 @@ std::vector<ZoomRow> ParseZoomTable(std::string_view content);
 // default row. A zoom hold forgets what it held. Never raises, logs nothing.
 void LoadZoomTable(Context& ctx, const std::string& file_name);
 
-}  // namespace kestavo::kml
+}  // namespace kestavo::camera

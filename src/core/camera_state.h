@@ -2,7 +2,7 @@
 // written into the KML files until the zoom table's new row has held for a while;
 // heading hold keeps the heading while the car is (nearly) standing. Both are off
 // (0) unless Kestavo.ini or a skin command turns them on. The rules are
-// kml/camera_hold.h's.
+// camera/camera_hold.h's.
 #pragma once
 
 #include <cstdint>

@@ -18,7 +18,7 @@
 
 #include "core/context.h"
 
-namespace kestavo::kml {
+namespace kestavo::camera {
 
 inline constexpr const char* kSettingsFileName = "Kestavo.ini";
 
@@ -42,4 +42,4 @@ void LoadCameraSettings(Context& ctx);
 // names the source ("Kestavo.ini [Camera] ZoomHold", "ge_zoomhold").
 std::string BadCameraValueLine(std::string_view where, std::string_view value, bool zoom);
 
-}  // namespace kestavo::kml
+}  // namespace kestavo::camera

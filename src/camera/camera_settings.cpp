@@ -1,14 +1,14 @@
-#include "kml/camera_settings.h"
+#include "camera/camera_settings.h"
 
 #include <optional>
 
+#include "camera/camera_hold.h"
 #include "core/ascii_case.h"
 #include "core/log.h"
 #include "core/numbers.h"
-#include "kml/camera_hold.h"
 #include "platform/failure.h"
 
-namespace kestavo::kml {
+namespace kestavo::camera {
 namespace {
 
 // A value from outside goes into the log shortened, on one line.
@@ -105,4 +105,4 @@ void LoadCameraSettings(Context& ctx) {
   }
 }
 
-}  // namespace kestavo::kml
+}  // namespace kestavo::camera

@@ -1,11 +1,11 @@
-#include "kml/camera_hold.h"
+#include "camera/camera_hold.h"
 
 #include <cmath>
 
+#include "camera/zoom_table.h"
 #include "core/numbers.h"
-#include "kml/gps_kml.h"
 
-namespace kestavo::kml {
+namespace kestavo::camera {
 namespace {
 
 constexpr double kSecondsPerDay = 86400;
@@ -26,10 +26,6 @@ double Tick(CameraHold& hold, Clock& clock) {
   }
   hold.LastMidnight = now;
   return hold.ClockSeconds;
-}
-
-double SpeedInUnit(const SharedState& state, double speed_knots) {
-  return speed_knots * (state.MetricUnits != kFalse ? kKmhPerKnot : kMphPerKnot);
 }
 
 // One fix for the zoom hold: the table's row for it is `row`, at time `t`.
@@ -143,4 +139,4 @@ std::string CameraSettingText(double value) {
   return text + "." + digits;
 }
 
-}  // namespace kestavo::kml
+}  // namespace kestavo::camera
