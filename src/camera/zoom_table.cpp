@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "camera/camera_hold.h"
+#include "core/log.h"
 #include "core/numbers.h"
 #include "core/steps.h"
 
@@ -81,7 +82,12 @@ void LoadZoomTable(Context& ctx, const std::string& file_name) {
   steps.run([&] {
     Files& files = ctx.platform.files;
     const std::string path = files.extension_folder() + "\\" + file_name;
-    if (!files.normal_file_exists(path)) return;
+    if (!files.normal_file_exists(path)) {
+      // Without this line a misnamed file looks like a camera that never zooms.
+      WriteLog(files, "zooms: no file " + file_name + " in Kestavo's folder; the range is " +
+                          std::to_string(kDefaultZoomRow[1]) + " m at every speed");
+      return;
+    }
     // Parsed aside, so that a read or memory failure halfway leaves the default row.
     std::vector<ZoomRow> rows = ParseZoomTable(files.read(path, false));
     table = std::move(rows);

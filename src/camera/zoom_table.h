@@ -47,7 +47,8 @@ std::vector<ZoomRow> ParseZoomTable(std::string_view content);
 // Replaces ctx.state.ZoomTable by the table of `file_name` (a name, not a path) in the
 // extension folder. The previous table is discarded first, in every case. A missing
 // file, a hidden or system file, a folder, or a file that cannot be read leaves the
-// default row. A zoom hold forgets what it held. Never raises, logs nothing.
+// default row; a file that is not there (or hidden) also writes one log line naming
+// it. A zoom hold forgets what it held. Never raises.
 void LoadZoomTable(Context& ctx, const std::string& file_name);
 
 }  // namespace kestavo::camera

@@ -1,5 +1,6 @@
 // Navigation and display commands: fly-to, directions, tours, the GPS display, tilt,
 // road, day and night modes, darkness and zoom tables.
+#include "camera/camera_hold.h"
 #include "camera/zoom_table.h"
 #include "core/ascii_case.h"
 #include "core/log.h"
@@ -225,6 +226,7 @@ void GeLoadZooms(Command& c) {
     return;
   }
   // Not a bare file name: treated as a missing file.
+  camera::ForgetZoomHold(c.ctx.state.Camera);
   c.ctx.state.ZoomTable.assign(1, camera::kDefaultZoomRow);
   c.steps.run([&] {
     WriteLog(c.ctx.platform.files, "zooms: not a file name, default zoom table: " + name);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "camera/camera_hold.h"
+#include "camera/camera_settings.h"
 #include "camera/zoom_table.h"
 #include "core/log.h"
 #include "sim/drive.h"
@@ -68,6 +69,9 @@ Commands:
     --zoom-hold S   zoom hold of S seconds (Kestavo.ini [Camera] ZoomHold): a
                     new range only once the speed has held for S; the picture
                     shows the table's range beside the range held
+    --zoom-out-hold S, --zoom-in-hold S
+                    the hold of a farther and of a closer range alone
+                    (ZoomOutHold, ZoomInHold); each wins over --zoom-hold
     --heading-hold V
                     heading hold below V km/h (mph with --mph), Kestavo.ini
                     [Camera] HeadingHold: the heading stays at a standstill
@@ -126,7 +130,7 @@ struct Args {
   std::vector<std::string> operands;
   std::optional<fs::path> folder, data, nmea, zooms;
   std::optional<std::string> drive;
-  std::optional<double> zoom_hold, heading_hold;
+  std::optional<double> zoom_hold, zoom_out_hold, zoom_in_hold, heading_hold;
   double speedup = 0;
   int every = 1;  // nmea: every how many fixes one is written
   bool progress = false;
@@ -382,6 +386,8 @@ int ReplayCommand(const Args& args, const fs::path& folder, const fs::path& data
   session_options.zooms = args.zooms;
   session_options.metric = !args.mph;
   session_options.zoom_hold = args.zoom_hold;
+  session_options.zoom_out_hold = args.zoom_out_hold;
+  session_options.zoom_in_hold = args.zoom_in_hold;
   session_options.heading_hold = args.heading_hold;
   Session session(session_options, transcript);
   ProgressBar bar(isatty(2) != 0, args.mph ? "mph" : "km/h");
@@ -448,7 +454,7 @@ std::optional<Args> Parse(int argc, char** argv, int& error) {
       args.mph = true;
     } else if (a == "--folder" || a == "--data" || a == "--nmea" || a == "--zooms" ||
                a == "--drive" || a == "--speedup" || a == "--every" || a == "--zoom-hold" ||
-               a == "--heading-hold") {
+               a == "--zoom-out-hold" || a == "--zoom-in-hold" || a == "--heading-hold") {
       if (!(v = value(i, a.c_str()))) return std::nullopt;
       if (a == "--folder") args.folder = *v;
       if (a == "--data") args.data = *v;
@@ -464,18 +470,27 @@ std::optional<Args> Parse(int argc, char** argv, int& error) {
         }
         args.every = static_cast<int>(every);
       }
-      if (a == "--zoom-hold" || a == "--heading-hold") {
-        const bool zoom = a == "--zoom-hold";
+      struct HoldFlag {
+        const char* flag;
+        camera::CameraSetting setting;
+        std::optional<double> Args::*value;
+      };
+      static constexpr HoldFlag kHoldFlags[] = {
+          {"--zoom-hold", camera::CameraSetting::kZoomHold, &Args::zoom_hold},
+          {"--zoom-out-hold", camera::CameraSetting::kZoomOutHold, &Args::zoom_out_hold},
+          {"--zoom-in-hold", camera::CameraSetting::kZoomInHold, &Args::zoom_in_hold},
+          {"--heading-hold", camera::CameraSetting::kHeadingHold, &Args::heading_hold},
+      };
+      for (const HoldFlag& hold : kHoldFlags) {
+        if (a != hold.flag) continue;
         char* end = nullptr;
         const double number = std::strtod(v->c_str(), &end);
-        if (v->empty() || *end != '\0' ||
-            !(zoom ? camera::ValidZoomHold(number) : camera::ValidHeadingHold(number))) {
-          error = Usage(a +
-                        (zoom ? " needs seconds from 0 to 3600" : " needs a speed from 0 to 1000") +
-                        ", not '" + *v + "'");
+        if (v->empty() || *end != '\0' || !camera::ValidCameraValue(hold.setting, number)) {
+          error = Usage(a + " needs " + camera::CameraValueWanted(hold.setting) + ", not '" +
+                        *v + "'");
           return std::nullopt;
         }
-        (zoom ? args.zoom_hold : args.heading_hold) = number;
+        args.*hold.value = number;
       }
       if (a == "--speedup") {
         char* end = nullptr;
@@ -517,8 +532,9 @@ int Main(int argc, char** argv) {
     return Usage("replay takes one of --drive NAME and --nmea FILE");
   if (args.command != "replay" && (args.drive || args.nmea || args.zooms))
     return Usage("--drive, --nmea and --zooms belong to replay");
-  if (args.command != "replay" && (args.zoom_hold || args.heading_hold))
-    return Usage("--zoom-hold and --heading-hold belong to replay");
+  if (args.command != "replay" &&
+      (args.zoom_hold || args.zoom_out_hold || args.zoom_in_hold || args.heading_hold))
+    return Usage("--zoom-hold, --zoom-out-hold, --zoom-in-hold and --heading-hold belong to replay");
 
   const fs::path data = DataDir(args);
   for (const char* name : kShippedFiles) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "camera/camera_hold.h"
 #include "camera/zoom_table.h"
 
 namespace kestavo::simfront {
@@ -23,7 +24,7 @@ Profile Replay(Session& session, const Drive& drive, const ReplayOptions& option
   Profile profile;
   const bool metric = session.state().MetricUnits != kFalse;
   profile.unit = metric ? "km/h" : "mph";
-  profile.held = session.state().Camera.ZoomHoldSeconds > 0 ||
+  profile.held = camera::ZoomHoldOn(session.state().Camera) ||
                  session.state().Camera.HeadingHoldSpeed > 0;
   const auto real_start = std::chrono::steady_clock::now();
   std::size_t next_command = 0;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/context.h"
+#include "core/log.h"
 #include "core/shared_state.h"
 #include "platform/sim/desktop.h"
 #include "sim_apps/rig.h"
@@ -182,9 +183,13 @@ TEST_F(LoadZoomTableTest, MissingRoadZoomsAfterAnotherTableGivesTheDefault) {
   files().put(kZooms, kExampleFile);
   Load("Zooms.ini");
   ASSERT_EQ(state_.ZoomTable, kExampleRows);
+  EXPECT_EQ(files().contents(kLogPath), std::nullopt) << "a file that is there logs nothing";
   Load("RoadZooms.ini");
   EXPECT_EQ(state_.ZoomTable, kDefault);
   EXPECT_EQ(desktop_.log().count("ReadFile"), 1u) << "a missing file is not opened";
+  EXPECT_EQ(files().contents(kLogPath),
+            "zooms: no file RoadZooms.ini in Kestavo's folder; the range is 300 m at every "
+            "speed\r\n");
 }
 
 TEST_F(LoadZoomTableTest, AnyFailureLeavesTheDefaultRow) {

@@ -134,7 +134,7 @@ cmp -s "$work/f12/summary.txt" "$work/summary-first.txt" && passed=$((passed + 1
   { failed=$((failed + 1)); echo "FAILED replay-again-kept: the first run's summary changed"; }
 [[ -s $work/f12/zoom-profile.svg && -s $work/f12/summary.txt ]] \
   && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAILED replay-files: no picture or summary"; }
-expect replay-bad-zoom-hold 2 'zoom-hold needs seconds from 0 to 3600' "$sim" replay --drive town-and-country --zoom-hold -1
+expect replay-bad-zoom-hold 2 'zoom-hold needs a number of seconds from 0 to 3600' "$sim" replay --drive town-and-country --zoom-hold -1
 expect replay-bad-heading-hold 2 'heading-hold needs a speed' "$sim" replay --drive town-and-country --heading-hold 5kmh
 expect run-zoom-hold 2 'belong to replay' "$sim" --zoom-hold 3 run "$work/good.txt"
 expect replay-held 0 'held +[0-9.]+ % of the driving time.*' "$sim" --folder "$work/f14" replay --nmea "$work/short.nmea" --zoom-hold 3 --heading-hold 5
