@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
   out << "\nThe zoom-out hold is short because a late zoom-out costs road ahead; the zoom-in "
          "hold is long because\na late zoom-in only shows more around the car. The turn-back "
          "rule is what removes the last hunts:\nwithout it a stop of over 10 s zooms in, and "
-         "the car moving off 1 s later zooms out again.\n";
+         "the car moving off soon after zooms out again\nwithin 10 s, a hunt.\n";
   std::cout << out.str();
   std::cerr << "camera hold: targets " << (all_met ? "met on every drive" : "missed on some drives")
             << "\n";

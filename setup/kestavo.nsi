@@ -9,7 +9,9 @@
 ;                  with the 32-bit regsvr32 (the 32-bit registry view);
 ;   <folder>\x64\  the same for 64-bit front ends, on 64-bit Windows, registered with
 ;                  the 64-bit regsvr32 (the 64-bit view);
-;   <folder>\      INSTALL.txt, skins.md, the uninstaller and its record.
+;   <folder>\      INSTALL.txt, skins.md, the uninstaller and its record;
+;   and, with the component "Steady camera (recommended)", a Kestavo.ini in each
+;   architecture's folder where none is.
 ; for all users (HKLM, default folder under Program Files; administrators) or for the
 ; current user only (HKCU, default %LOCALAPPDATA%\Programs\Kestavo). Kestavo writes
 ; its KML files beside the DLL, so for all users the x86 and x64 folders are made
@@ -17,7 +19,7 @@
 ; C:\kestavo.txt, the log, is made writable too.
 ;
 ; Command line: /S silent, /D=<folder> (last, unquoted), /AllUsers or /CurrentUser
-; (default: all users when run by an administrator). Exit codes: 0 done, 1 a step
+; (default: all users when run by an administrator), /NoSteadyCamera (no Kestavo.ini). Exit codes: 0 done, 1 a step
 ; failed (see the details), 2 cancelled or bad command line.
 ; The uninstaller takes /S too. It keeps data files that were changed since they were
 ; installed, and any file it did not install, and says which.
@@ -35,6 +37,7 @@ ManifestSupportedOS all
 !include LogicLib.nsh
 !include x64.nsh
 !include FileFunc.nsh
+!include Sections.nsh
 !include "${DATA_FILES_NSH}"
 
 !define PRODUCT "Kestavo"
@@ -75,6 +78,7 @@ Var ScopeUser
 !define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${VERSION}, the Drivolan extension that shows Google Earth in a skin.$\r$\n$\r$\nGoogle Earth (desktop) must be installed. Both the 32-bit and the 64-bit extension are installed, so it does not matter which Drivolan you have."
 !insertmacro MUI_PAGE_WELCOME
 Page custom ScopePage ScopePageLeave
+!insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TITLE "${PRODUCT} is installed"
@@ -118,6 +122,7 @@ Function .onInit
     StrCpy $IsAdmin 1
   ${EndIf}
   StrCpy $AllUsers $IsAdmin
+  Call SteadyCameraOption
   ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/CurrentUser" $R1
@@ -351,6 +356,50 @@ Section "Kestavo" SecMain
   ${EndIf}
 SectionEnd
 
+; --- the steady camera ----------------------------------------------------------------
+; Kestavo.ini with the recommended camera hold (the values of Kestavo.ini.example)
+; beside each DLL, unless a Kestavo.ini is there already: one is never overwritten.
+; It is recorded like a data file, so the uninstaller removes it unless it was
+; changed. Ticked by default; /NoSteadyCamera leaves it out (a silent install too).
+
+!macro SteadyCameraIni _arch _stage
+  ${If} ${FileExists} "$INSTDIR\${_arch}\Kestavo.ini"
+    DetailPrint "Kept ${_arch}\Kestavo.ini as it is"
+  ${Else}
+    SetOutPath "$INSTDIR\${_arch}"
+    File "/oname=Kestavo.ini" "${_stage}/Kestavo.ini.example"
+    FileOpen $R4 "$INSTDIR\${_arch}\Kestavo.ini" r
+    FileSeek $R4 0 END $R5
+    FileClose $R4
+    GetFileTime "$INSTDIR\${_arch}\Kestavo.ini" $R4 $R6
+    WriteINIStr "$INSTDIR\${RECORD}" "${_arch}" "Kestavo.ini" "$R5 $R4 $R6"
+    DetailPrint "Wrote ${_arch}\Kestavo.ini: the steady camera"
+  ${EndIf}
+!macroend
+
+Section "Steady camera (recommended)" SecSteadyCamera
+  !insertmacro SteadyCameraIni x86 "${STAGE_X86}"
+  ${If} ${RunningX64}
+    !insertmacro SteadyCameraIni x64 "${STAGE_X64}"
+  ${EndIf}
+SectionEnd
+
+LangString DESC_SecMain ${LANG_ENGLISH} "Kestavo.dll for 32-bit and 64-bit Drivolan, its data files, INSTALL.txt and skins.md."
+LangString DESC_SecSteadyCamera ${LANG_ENGLISH} "A Kestavo.ini that keeps the map from zooming in and out in stop-and-go traffic and the camera from spinning while the car stands. One that is there already is kept. Delete Kestavo.ini to turn it off."
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecMain} $(DESC_SecMain)
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecSteadyCamera} $(DESC_SecSteadyCamera)
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+Function SteadyCameraOption
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/NoSteadyCamera" $R1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SecSteadyCamera}
+  ${EndIf}
+FunctionEnd
+
 ; --- uninstall ------------------------------------------------------------------------
 
 Function un.onInit
@@ -395,6 +444,7 @@ FunctionEnd
 !macro UninstallFolder _arch
   Delete "$INSTDIR\${_arch}\Kestavo.dll"
   !insertmacro KestavoDataFiles UninstallDataFile ${_arch}
+  !insertmacro UninstallDataFile ${_arch} Kestavo.ini
   ; What Kestavo wrote there, and what a write cut short may have left.
   Delete "$INSTDIR\${_arch}\NET.kml"
   Delete "$INSTDIR\${_arch}\GPS.kml"
