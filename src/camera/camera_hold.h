@@ -15,6 +15,11 @@
 //   farthest of them in the table, the one that held. For a table with rising
 //   thresholds and ranges this is: a wider range needs the speed at or above the new
 //   threshold for O, a closer range needs it below the old threshold for I;
+// - a turn back, a move the other way than the last move (a zoom-in after a
+//   zoom-out, or a zoom-out after a zoom-in), waits besides until the held row has
+//   stood for the longer of O and I: with a short O and a long I, moving off after a
+//   stop does not undo the zoom-in of the stop at once. With O equal to I this adds
+//   nothing, as a row on the other side waits its hold from the move anyway;
 // - the GPS file's writes drive the hold; the mode file shows the range held;
 // - a lost fix keeps the range held and restarts the waiting: time without a fix
 //   counts for no row.
