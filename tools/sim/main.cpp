@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "camera/camera_hold.h"
 #include "camera/camera_settings.h"
 #include "camera/zoom_table.h"
 #include "core/log.h"

@@ -34,11 +34,9 @@ class CameraHoldTest : public RoadTest {
   }
   std::string Range(const char* file = "GPS.kml") { return Between(File(file), "range"); }
   std::string Heading(const char* file = "GPS.kml") { return Between(File(file), "heading"); }
-};
 
-// Zoom hold at 3 s. Each segment is a speed for a time; the range is read after it.
-// The ticks of a segment of N ms span N - 250 ms at its speed.
-TEST_F(CameraHoldTest, ZoomHoldChangesOnlyOnceTheNewRowHasHeld) {
+  // A drive in segments, each a speed for a time, with the range read after it.
+  // The ticks of a segment of N ms span N - 250 ms at its speed.
   struct Segment {
     double kmh;
     std::int64_t ms;
@@ -48,7 +46,23 @@ TEST_F(CameraHoldTest, ZoomHoldChangesOnlyOnceTheNewRowHasHeld) {
     const char* name;
     std::vector<Segment> segments;
   };
-  const Case cases[] = {
+  // Each case starts on the table's range.
+  void ExpectRanges(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      Run("ge_loadzooms;Zooms.ini");
+      int i = 0;
+      for (const Segment& seg : c.segments) {
+        Drive(seg.kmh, seg.ms);
+        EXPECT_EQ(Range(), seg.range) << c.name << ", segment " << i;
+        ++i;
+      }
+    }
+  }
+};
+
+// Zoom hold at 3 s.
+TEST_F(CameraHoldTest, ZoomHoldChangesOnlyOnceTheNewRowHasHeld) {
+  const std::vector<Case> cases = {
       {"up and back within the hold",
        {{30, 2000, "400"}, {45, 2000, "400"}, {30, 4000, "400"}}},
       {"up for longer than the hold",
@@ -67,30 +81,13 @@ TEST_F(CameraHoldTest, ZoomHoldChangesOnlyOnceTheNewRowHasHeld) {
   };
   StartAndEmbed();
   Run("ge_zoomhold;3");
-  for (const Case& c : cases) {
-    Run("ge_loadzooms;Zooms.ini");  // each case starts on the table's range
-    int i = 0;
-    for (const Segment& s : c.segments) {
-      Drive(s.kmh, s.ms);
-      EXPECT_EQ(Range(), s.range) << c.name << ", segment " << i;
-      ++i;
-    }
-  }
+  ExpectRanges(cases);
 }
 
 // A hold of its own for each direction: a zoom-out after 1 s, a zoom-in after 10 s.
 // A turn back waits besides until the range held has stood for the longer hold.
 TEST_F(CameraHoldTest, EachDirectionWaitsItsOwnHold) {
-  struct Segment {
-    double kmh;
-    std::int64_t ms;
-    const char* range;
-  };
-  struct Case {
-    const char* name;
-    std::vector<Segment> segments;
-  };
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"out after 1 s", {{30, 2000, "400"}, {45, 1000, "400"}, {45, 250, "600"}}},
       {"in only after 10 s",
        {{45, 2000, "600"}, {30, 9000, "600"}, {30, 1000, "600"}, {30, 250, "400"}}},
@@ -106,15 +103,7 @@ TEST_F(CameraHoldTest, EachDirectionWaitsItsOwnHold) {
   Run("ge_zoomouthold;1");
   Run("ge_zoominhold;10");
   ASSERT_EQ(extension.ReturnLabel("ge_zoomhold", ""), "1/10");
-  for (const Case& c : cases) {
-    Run("ge_loadzooms;Zooms.ini");
-    int i = 0;
-    for (const Segment& seg : c.segments) {
-      Drive(seg.kmh, seg.ms);
-      EXPECT_EQ(Range(), seg.range) << c.name << ", segment " << i;
-      ++i;
-    }
-  }
+  ExpectRanges(cases);
 }
 
 // A hold turned on while the car drives starts from the range on show, and its

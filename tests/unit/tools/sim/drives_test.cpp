@@ -61,17 +61,26 @@ std::size_t CountLines(const std::string& text) {
   return count;
 }
 
-Summary Replayed(const Drive& drive, const camera::CameraSettings* setting) {
+// A whole session with the setting; `off` gets the figures without a hold, from the
+// same replay: what Kestavo writes without one is the zoom table's range for each
+// valid fix, and the range written before for a fix that is not valid.
+Summary Replayed(const Drive& drive, const camera::CameraSettings& setting, Summary& off) {
   SessionOptions options;
   options.data_dir = KESTAVO_SOURCE_DIR "/data";
-  if (setting) {
-    options.zoom_out_hold = setting->zoom_out_hold;
-    options.zoom_in_hold = setting->zoom_in_hold;
-    options.heading_hold = setting->heading_hold;
-  }
+  options.zoom_out_hold = setting.zoom_out_hold;
+  options.zoom_in_hold = setting.zoom_in_hold;
+  options.heading_hold = setting.heading_hold;
   std::ostringstream transcript;
   Session session(options, transcript);
   const Profile profile = Replay(session, drive);
+  Profile table = profile;
+  table.held = false;
+  std::int32_t written = 0;
+  for (ProfileSample& sample : table.samples) {
+    if (sample.valid) written = sample.table_range;
+    sample.range = written;
+  }
+  off = Summarize(table, {});
   return Summarize(profile, session.files().written());
 }
 
@@ -85,15 +94,13 @@ camera::CameraSettings Recommended() {
 }
 
 void ExpectTargetsMet(const Drive& drive) {
-  const camera::CameraSettings recommended = Recommended();
-  const Summary off = Replayed(drive, nullptr);
-  const Summary held = Replayed(drive, &recommended);
+  Summary off;
+  const Summary held = Replayed(drive, Recommended(), off);
   EXPECT_GT(off.hunts, 0) << drive.name << ": the drive hunts without a hold";
   EXPECT_LE(static_cast<double>(held.hunts), kMaxHuntShare * static_cast<double>(off.hunts))
       << drive.name << ": hunts " << off.hunts << " without a hold";
   EXPECT_LE(held.closer_share, kMaxCloserShare) << drive.name;
   EXPECT_EQ(held.standing_turn, 0) << drive.name;
-  EXPECT_EQ(held.fixes, off.fixes) << drive.name;
 }
 
 TEST(RecordedDrivesTest, TheFolderHoldsTheDrivesTested) {
