@@ -1,5 +1,6 @@
 // The zoom table: the speed thresholds and camera ranges read from a zoom file
-// ("Zooms.ini", "RoadZooms.ini" or a file a skin names).
+// ("Zooms.ini", "RoadZooms.ini" or a file a skin names), and the range it gives for a
+// speed.
 //
 // A zoom file is ANSI text. Its lines end in CR LF; a lone LF or a lone CR also ends a
 // line, so files saved by other editors read line by line too. Line kinds:

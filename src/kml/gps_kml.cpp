@@ -106,7 +106,8 @@ void WriteGpsKml(Context& ctx, const std::string& kml_name) {
     const std::string speed = SpeedText(s, fix.speed);
     const std::string tilt = DecimalText(s.Tilt);
     // The GPS file's writes drive the camera hold; the mode file shows what it holds.
-    const std::string range = DecimalText(camera::CameraRange(s, ctx.platform.clock, fix.speed, gps));
+    const std::string range =
+        DecimalText(camera::CameraRange(s, ctx.platform.clock, fix.speed, gps));
     const std::string& heading = camera::CameraHeading(s, fix.speed, fix.hdg, gps);
     // In this order: a replacement that holds a later placeholder has it filled too.
     const Fill fills[] = {

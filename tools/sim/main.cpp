@@ -58,7 +58,10 @@ Commands:
                   commands on the way, ge_close and release. Writes
                   <folder>/zoom-profile.svg (speed and chosen range over time, the
                   zoom table's thresholds marked), <folder>/summary.txt and
-                  <folder>/session.txt, and prints the summary
+                  <folder>/session.txt, and prints the summary: range changes,
+                  hunts (a range held under 10 s before the one it left comes
+                  back), time at each range, and with a hold the shares of the
+                  driving time closer and farther than the table's range
     --drive NAME    a built-in drive: town-and-country (31 min: town with stops,
                     country road, motorway at 130 km/h with a tunnel, a night
                     segment, turns through north)

@@ -130,8 +130,8 @@ TEST_P(RecordedDriveTest, EveryLineAccountedForAndTheTargetsMet) {
   EXPECT_EQ(lines.bad_checksum + lines.not_a_sentence + lines.unreadable, lines.counts.bad)
       << Describe(lines);
   EXPECT_EQ(drive.fixes.size(), lines.counts.rmc) << Describe(lines);
-  EXPECT_TRUE(std::is_sorted(drive.fixes.begin(), drive.fixes.end(),
-                             [](const DriveFix& a, const DriveFix& b) { return a.at_ms < b.at_ms; }))
+  const auto earlier = [](const DriveFix& a, const DriveFix& b) { return a.at_ms < b.at_ms; };
+  EXPECT_TRUE(std::is_sorted(drive.fixes.begin(), drive.fixes.end(), earlier))
       << "the clock never steps back, also where the recording's time does";
   ExpectTargetsMet(drive);
 }
