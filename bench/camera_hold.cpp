@@ -66,10 +66,7 @@ Summary Run(const Drive& drive, const fs::path& data, const Setting& setting) {
   options.zoom_out_hold = setting.out;
   options.zoom_in_hold = setting.in;
   options.heading_hold = setting.heading;
-  std::ostringstream transcript;
-  Session session(options, transcript);
-  const Profile profile = Replay(session, drive);
-  return Summarize(profile, session.files().written());
+  return ReplaySummary(drive, options);
 }
 
 std::string Fixed(double value, const char* format) {

@@ -1,6 +1,7 @@
 #include "sim/replay.h"
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "camera/camera_hold.h"
@@ -66,6 +67,14 @@ Profile Replay(Session& session, const Drive& drive, const ReplayOptions& option
   session.Wait(kCloseWaitMs);
   session.Release();
   return profile;
+}
+
+Summary ReplaySummary(const Drive& drive, const SessionOptions& options, Profile* profile) {
+  std::ostringstream transcript;
+  Session session(options, transcript);
+  const Profile replayed = Replay(session, drive);
+  if (profile) *profile = replayed;
+  return Summarize(replayed, session.files().written());
 }
 
 }  // namespace kestavo::simfront

@@ -70,9 +70,8 @@ Summary Replayed(const Drive& drive, const camera::CameraSettings& setting, Summ
   options.zoom_out_hold = setting.zoom_out_hold;
   options.zoom_in_hold = setting.zoom_in_hold;
   options.heading_hold = setting.heading_hold;
-  std::ostringstream transcript;
-  Session session(options, transcript);
-  const Profile profile = Replay(session, drive);
+  Profile profile;
+  const Summary held = ReplaySummary(drive, options, &profile);
   Profile table = profile;
   table.held = false;
   std::int32_t written = 0;
@@ -81,7 +80,7 @@ Summary Replayed(const Drive& drive, const camera::CameraSettings& setting, Summ
     sample.range = written;
   }
   off = Summarize(table, {});
-  return Summarize(profile, session.files().written());
+  return held;
 }
 
 camera::CameraSettings Recommended() {
