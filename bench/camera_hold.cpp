@@ -1,13 +1,15 @@
-// The camera hold on real drives: every recording in the NMEA folder and the built-in
-// drive, replayed through a whole session on the simulated desktop with zoom hold
-// off, 2, 3 and 5 s and heading hold off and 5 km/h. Prints a Markdown section for
+// The camera hold on real drives: the built-in drive, every recorded car drive in
+// SHARED/drives (*.nmea) and every receiver log in SHARED/nmea (*.log), replayed
+// through a whole session on the simulated desktop with the camera hold off, at a
+// zoom hold of 3 s, at the trial's 2 s out / 10 s in, and at the recommended
+// setting of data/Kestavo.ini.example. Prints a Markdown section for
 // docs/performance.md; ./kestavo bench runs it.
 //
-//   kestavo_camera_hold [DATA_DIR [NMEA_DIR]]
+//   kestavo_camera_hold [DATA_DIR [SHARED_DATA_DIR]]
 //
-// DATA_DIR holds the shipped files (default: the source tree's data/); NMEA_DIR the
-// recordings (*.log, default: ../shared/data/nmea beside the source tree). Without
-// the recordings the built-in drive alone is measured, and the section says so.
+// DATA_DIR holds the shipped files (default: the source tree's data/);
+// SHARED_DATA_DIR the recordings (default: ../shared/data beside the source tree).
+// Without them the built-in drive alone is measured, and the section says so.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -16,8 +18,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "camera/camera_settings.h"
 #include "sim/drive.h"
 #include "sim/profile.h"
 #include "sim/replay.h"
@@ -28,29 +33,22 @@ using namespace kestavo::simfront;
 
 namespace {
 
-constexpr double kZoomHolds[] = {0, 2, 3, 5};
-constexpr double kHeadingHolds[] = {0, 5};
-// The goal: at this zoom hold, range changes at most half of those without, at most
-// this share of the driving time at another range than the table's; at this heading
-// hold, no heading change at a standstill.
-constexpr double kGoalZoomHold = 3;
-constexpr double kGoalShare = 0.05;
-constexpr double kGoalHeadingHold = 5;
+// The targets of the recommended setting on the built-in drive and the recorded car
+// drives: hunts at most this share of those without a hold, at most this share of
+// the driving time closer than the table's range, and no turn at a standstill.
+constexpr double kGoalHunts = 0.15;
+constexpr double kGoalCloser = 0.06;
 
-struct Row {
-  double zoom_hold = 0, heading_hold = 0;
-  Summary summary;
+struct Setting {
+  const char* name;
+  std::optional<double> zoom, out, in, heading;
 };
 
 struct Measured {
   std::string name;
+  bool car_drive = false;  // the built-in drive or SHARED/drives: the targets apply
   double minutes = 0;
-  std::vector<Row> rows;
-  const Row* Find(double zoom, double heading) const {
-    for (const Row& r : rows)
-      if (r.zoom_hold == zoom && r.heading_hold == heading) return &r;
-    return nullptr;
-  }
+  std::vector<Summary> rows;  // one per setting
 };
 
 std::optional<std::string> ReadFile(const fs::path& path) {
@@ -61,164 +59,156 @@ std::optional<std::string> ReadFile(const fs::path& path) {
   return text.str();
 }
 
-Summary Run(const Drive& drive, const fs::path& data, double zoom_hold, double heading_hold) {
+Summary Run(const Drive& drive, const fs::path& data, const Setting& setting) {
   SessionOptions options;
   options.data_dir = data;
-  if (zoom_hold > 0) options.zoom_hold = zoom_hold;
-  if (heading_hold > 0) options.heading_hold = heading_hold;
-  std::ostringstream transcript;
-  Session session(options, transcript);
-  const Profile profile = Replay(session, drive);
-  return Summarize(profile, session.files().written());
-}
-
-std::string Setting(double value, const char* unit) {
-  if (value == 0) return "off";
-  char text[32];
-  std::snprintf(text, sizeof text, "%g %s", value, unit);
-  return text;
+  options.zoom_hold = setting.zoom;
+  options.zoom_out_hold = setting.out;
+  options.zoom_in_hold = setting.in;
+  options.heading_hold = setting.heading;
+  return ReplaySummary(drive, options);
 }
 
 std::string Fixed(double value, const char* format) {
-  char text[32];
+  char text[64];
   std::snprintf(text, sizeof text, format, value);
   return text;
 }
 
-// Where the goal is missed on a drive, in figures.
-std::string Why(const std::string& name, const Summary& off, const Summary& held) {
-  const double driving_s = static_cast<double>(held.driving_ms) / 1000.0;
-  const double off_table_s = static_cast<double>(held.off_table_ms) / 1000.0;
-  const std::int64_t removed = off.range_changes - held.range_changes;
-  std::ostringstream w;
-  w << name << ": ";
-  if (held.range_changes == 0) {
-    w << "the hold removed every one of its " << off.range_changes
-      << " range changes: the speed never stayed beyond a threshold for " << kGoalZoomHold
-      << " s, so all the time beyond it, " << Fixed(off_table_s, "%.0f") << " s of "
-      << Fixed(driving_s, "%.0f") << " s of driving, was written at the range before.";
-    return w.str();
+// The recordings of a folder with the extension given, by name.
+std::vector<Drive> Recordings(const fs::path& folder, const std::string& extension) {
+  std::vector<fs::path> paths;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file() && entry.path().extension() == extension)
+      paths.push_back(entry.path());
+  std::sort(paths.begin(), paths.end());
+  std::vector<Drive> drives;
+  for (const fs::path& path : paths) {
+    const auto text = ReadFile(path);
+    if (!text) continue;
+    Drive drive = DriveFromNmea(path.stem().string(), *text);
+    if (HasValidFix(drive)) drives.push_back(std::move(drive));
   }
-  w << held.range_changes << " of its " << off.range_changes << " range changes remain at "
-    << kGoalZoomHold
-    << " s: there the speed passed a threshold and stayed beyond it for longer than the hold, "
-       "a real change that the hold keeps; "
-    << removed << (removed == 1 ? " was a crossing" : " were crossings")
-    << " shorter than the hold. Off the table: " << Fixed(off_table_s, "%.0f") << " s of "
-    << Fixed(driving_s, "%.0f") << " s of driving, of which up to "
-    << Fixed(static_cast<double>(held.range_changes) * kGoalZoomHold, "%.0f")
-    << " s are the remaining changes, each written up to " << kGoalZoomHold << " s late.";
-  return w.str();
+  return drives;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path(KESTAVO_BENCH_DATA_DIR);
-  const fs::path nmea_dir = argc > 2 ? fs::path(argv[2]) : fs::path(KESTAVO_BENCH_NMEA_DIR);
+  const fs::path shared = argc > 2 ? fs::path(argv[2]) : fs::path(KESTAVO_BENCH_SHARED_DATA_DIR);
 
-  std::vector<Drive> drives;
-  drives.push_back(*BuiltInDrive("town-and-country"));
-  std::string skipped;
-  if (fs::is_directory(nmea_dir)) {
-    std::vector<fs::path> logs;
-    for (const auto& entry : fs::directory_iterator(nmea_dir))
-      if (entry.is_regular_file() && entry.path().extension() == ".log")
-        logs.push_back(entry.path());
-    std::sort(logs.begin(), logs.end());
-    for (const fs::path& log : logs) {
-      const auto text = ReadFile(log);
-      if (!text) continue;
-      Drive drive = DriveFromNmea(log.filename().string(), *text);
-      if (HasValidFix(drive)) drives.push_back(std::move(drive));
+  const auto example = ReadFile(data / "Kestavo.ini.example");
+  if (!example) {
+    std::cerr << "camera hold: no " << (data / "Kestavo.ini.example").string() << "\n";
+    return 1;
+  }
+  const kestavo::camera::CameraSettings recommended =
+      kestavo::camera::ParseCameraSettings(*example);
+  const Setting settings[] = {
+      {"off", {}, {}, {}, {}},
+      {"zoom hold 3 s", 3, {}, {}, {}},
+      {"out 2 s, in 10 s", {}, 2, 10, {}},
+      {"recommended", {}, recommended.zoom_out_hold, recommended.zoom_in_hold,
+       recommended.heading_hold},
+  };
+  constexpr std::size_t kOff = 0, kRecommended = 3;
+
+  std::vector<std::pair<Drive, bool>> drives;
+  drives.emplace_back(*BuiltInDrive("town-and-country"), true);
+  std::vector<std::string> missing;
+  for (const auto& [folder, extension, car] :
+       {std::tuple{shared / "drives", std::string(".nmea"), true},
+        std::tuple{shared / "nmea", std::string(".log"), false}}) {
+    if (!fs::is_directory(folder)) {
+      missing.push_back(folder.string());
+      continue;
     }
-  } else {
-    skipped = "The NMEA recordings were not measured: " + nmea_dir.string() + " is missing.";
+    for (Drive& d : Recordings(folder, extension)) drives.emplace_back(std::move(d), car);
   }
 
   std::vector<Measured> measured;
-  for (const Drive& drive : drives) {
+  for (const auto& [drive, car] : drives) {
     Measured m;
     m.name = drive.name;
-    for (double heading : kHeadingHolds) {
-      for (double zoom : kZoomHolds) {
-        std::cerr << "camera hold: " << drive.name << ", zoom hold " << Setting(zoom, "s")
-                  << ", heading hold " << Setting(heading, "km/h") << "\n";
-        Row row{zoom, heading, Run(drive, data, zoom, heading)};
-        m.minutes = row.summary.minutes;
-        m.rows.push_back(std::move(row));
-      }
+    m.car_drive = car;
+    for (const Setting& setting : settings) {
+      std::cerr << "camera hold: " << drive.name << ", " << setting.name << "\n";
+      m.rows.push_back(Run(drive, data, setting));
+      m.minutes = m.rows.back().minutes;
     }
     measured.push_back(std::move(m));
   }
 
   std::ostringstream out;
   out << "\n## Camera hold on real drives\n\n"
-      << "Made by `bench/camera_hold.cpp` (`./kestavo bench`): each drive replayed through "
-         "a whole session on the\nsimulated desktop with the shipped Zooms.ini (km/h), once "
-         "per setting. Range changes are\nchanges of the range written into GPS.kml. "
-         "Off-table time is the share of the driving time\n(valid fixes) at another range "
-         "than the table's for the speed: the price of holding. Standing\nturn is the "
-         "heading change written into GPS.kml while the speed is below 5 km/h.\n\n";
-  if (!skipped.empty()) out << skipped << "\n\n";
-  out << "| Drive | Minutes | Zoom hold | Heading hold | Range changes | per minute | Off-table "
-         "time | Standing turn |\n"
+      << "Made by `bench/camera_hold.cpp` (`./kestavo bench`): each drive replayed through a "
+         "whole session on the\nsimulated desktop with the shipped Zooms.ini (km/h), once per "
+         "setting; the recorded car drives\nof `../shared/data/drives` and the receiver logs of "
+         "`../shared/data/nmea`. The figures come from the\nranges written into GPS.kml on the "
+         "virtual clock. A hunt is a range held under 10 s before the\nrange it left comes "
+         "back (A, B, A): the map pumping in and out. Closer and farther are the\nshares of "
+         "the driving time (valid fixes) at a range closer or farther than the table's for "
+         "the\nspeed; closer is the costly one, the driver sees less road ahead. Standing "
+         "turn is the heading\nchange written into GPS.kml below 5 km/h. The recommended "
+         "setting is data/Kestavo.ini.example's:\nZoomOutHold="
+      << recommended.zoom_out_hold << ", ZoomInHold=" << recommended.zoom_in_hold
+      << ", HeadingHold=" << recommended.heading_hold
+      << " (a turn back, in after out or out after in, waits besides\nuntil the range "
+         "on show has stood for the longer hold).\n\n";
+  for (const std::string& folder : missing)
+    out << "Not measured: " << folder << " is missing.\n\n";
+  out << "| Drive | Minutes | Setting | Changes per minute | Hunts | Closer | Farther | "
+         "Standing turn |\n"
       << "|---|---|---|---|---|---|---|---|\n";
   for (const Measured& m : measured) {
-    for (const Row& r : m.rows) {
-      out << "| " << m.name << " | " << Fixed(m.minutes, "%.1f") << " | "
-          << Setting(r.zoom_hold, "s") << " | " << Setting(r.heading_hold, "km/h") << " | "
-          << r.summary.range_changes << " | " << Fixed(r.summary.changes_per_minute, "%.2f")
-          << " | " << Fixed(100 * r.summary.off_table_share, "%.1f %%") << " | "
-          << Fixed(r.summary.standing_turn, "%.1f°") << " |\n";
+    for (std::size_t i = 0; i < m.rows.size(); ++i) {
+      const Summary& r = m.rows[i];
+      out << "| " << m.name << " | " << Fixed(m.minutes, "%.1f") << " | " << settings[i].name
+          << " | " << Fixed(r.changes_per_minute, "%.2f") << " | " << r.hunts << " | "
+          << Fixed(100 * r.closer_share, "%.1f %%") << " | "
+          << Fixed(100 * r.farther_share, "%.1f %%") << " | "
+          << Fixed(r.standing_turn, "%.1f°") << " |\n";
     }
   }
 
-  out << "\n### The goal\n\n"
-      << "At a zoom hold of 3 s, range changes per minute fall by at least half on every "
-         "drive that has any,\nwith under 5 % off-table time; at a heading hold of 5 km/h, "
-         "no heading change at a standstill.\n\n"
-      << "| Drive | Changes per minute, off → 3 s | Fall | Off-table at 3 s | Standing turn, "
-         "off → 5 km/h | Met |\n"
+  out << "\n### The targets\n\n"
+      << "With the recommended setting, on the built-in drive and each recorded car drive: "
+         "hunts at most\n15 % of those without a hold, at most 6 % of the driving time closer "
+         "than the table's range, and\nno heading change at a standstill.\n\n"
+      << "| Drive | Hunts, off → recommended | Share | Closer | Standing turn, off → "
+         "recommended | Met |\n"
       << "|---|---|---|---|---|---|\n";
   bool all_met = true;
-  std::vector<std::string> why;
   for (const Measured& m : measured) {
-    const Summary& off = m.Find(0, 0)->summary;
-    const Summary& held = m.Find(kGoalZoomHold, 0)->summary;
-    const Summary& off_heading = m.Find(0, 0)->summary;
-    const Summary& heading = m.Find(0, kGoalHeadingHold)->summary;
-    const bool has_changes = off.range_changes > 0;
-    const double fall = has_changes ? 1 - held.changes_per_minute / off.changes_per_minute : 0;
+    if (!m.car_drive) continue;
+    const Summary& off = m.rows[kOff];
+    const Summary& rec = m.rows[kRecommended];
+    const double share =
+        off.hunts > 0 ? static_cast<double>(rec.hunts) / static_cast<double>(off.hunts) : 0;
     std::vector<std::string> missed;
-    if (has_changes && fall < 0.5) missed.push_back("changes fall by less than half");
-    if (held.off_table_share >= kGoalShare) missed.push_back("off-table time 5 % or more");
-    if (heading.standing_turn > 0) missed.push_back("the heading turns at a standstill");
+    if (off.hunts > 0 ? share > kGoalHunts : rec.hunts > 0)
+      missed.push_back("hunts above 15 % of those without a hold");
+    if (rec.closer_share > kGoalCloser) missed.push_back("closer than the table over 6 %");
+    if (rec.standing_turn > 0) missed.push_back("the heading turns at a standstill");
     all_met = all_met && missed.empty();
-    if (!missed.empty()) why.push_back(Why(m.name, off, held));
     std::string verdict = "yes";
     if (!missed.empty()) {
       verdict = "**no**:";
       for (std::size_t i = 0; i < missed.size(); ++i) verdict += (i ? "; " : " ") + missed[i];
     }
-    out << "| " << m.name << " | " << Fixed(off.changes_per_minute, "%.2f") << " → "
-        << Fixed(held.changes_per_minute, "%.2f") << " | "
-        << (has_changes ? Fixed(100 * fall, "%.0f %%") : std::string("no changes")) << " | "
-        << Fixed(100 * held.off_table_share, "%.1f %%") << " | "
-        << Fixed(off_heading.standing_turn, "%.1f°") << " → "
-        << Fixed(heading.standing_turn, "%.1f°") << " | " << verdict << " |\n";
+    out << "| " << m.name << " | " << off.hunts << " → " << rec.hunts << " | "
+        << (off.hunts > 0 ? Fixed(100 * share, "%.0f %%") : std::string("no hunts")) << " | "
+        << Fixed(100 * rec.closer_share, "%.1f %%") << " | "
+        << Fixed(off.standing_turn, "%.1f°") << " → " << Fixed(rec.standing_turn, "%.1f°")
+        << " | " << verdict << " |\n";
   }
-  if (!why.empty()) {
-    out << "\nWhere the goal is missed, and why:\n\n";
-    for (const std::string& w : why) out << "- " << w << "\n";
-    out << "\nThe hold removes crossings shorter than itself and delays every other change "
-           "by up to its\ntime, so its price grows with the number of real changes, about "
-           "hold × changes per minute / 60\nof the driving time: under 5 % at 3 s needs "
-           "fewer than one real change a minute. Heading hold\ncosts nothing of the kind: "
-           "at 5 km/h no drive turns the camera at a standstill.\n";
-  }
+  out << "\nThe zoom-out hold is short because a late zoom-out costs road ahead; the zoom-in "
+         "hold is long because\na late zoom-in only shows more around the car. The turn-back "
+         "rule is what removes the last hunts:\nwithout it a stop of over 10 s zooms in, and "
+         "the car moving off soon after zooms out again\nwithin 10 s, a hunt.\n";
   std::cout << out.str();
-  std::cerr << "camera hold: goal " << (all_met ? "met on every drive" : "missed on some drives")
+  std::cerr << "camera hold: targets " << (all_met ? "met on every drive" : "missed on some drives")
             << "\n";
   return 0;
 }

@@ -43,6 +43,9 @@ file(GLOB KESTAVO_DATA_FILES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/data/*.ini
 
 install(TARGETS Kestavo LIBRARY DESTINATION . RUNTIME DESTINATION .)
 install(FILES ${KESTAVO_DATA_FILES} DESTINATION .)
+# The recommended camera settings, for the user to rename Kestavo.ini; the setup
+# program writes them as Kestavo.ini (its "Steady camera" component).
+install(FILES "${PROJECT_SOURCE_DIR}/data/Kestavo.ini.example" DESTINATION .)
 install(FILES "${KESTAVO_PACKAGE_TEXTS}/INSTALL.txt" "${KESTAVO_PACKAGE_TEXTS}/skins.md"
   DESTINATION .)
 

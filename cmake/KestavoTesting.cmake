@@ -71,13 +71,15 @@ else()
   endif()
 endif()
 
-# kestavo_add_unit_tests(<name> [NATIVE_ONLY] SOURCES <files...> LIBS <targets...>)
+# kestavo_add_unit_tests(<name> [NATIVE_ONLY] [TIMEOUT <seconds>] SOURCES <files...>
+#                        LIBS <targets...>)
 # One test program. Natively each test case is its own CTest test; under an
 # emulator (Wine) the program runs as one CTest test so that Wine starts once.
 # NATIVE_ONLY leaves the program out of the Windows builds; for single cases
 # that Wine cannot run, skip at run time instead (KESTAVO_WINE is set there).
+# TIMEOUT gives each of its tests longer than the presets' default.
 function(kestavo_add_unit_tests name)
-  cmake_parse_arguments(ARG "NATIVE_ONLY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NATIVE_ONLY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(ARG_NATIVE_ONLY AND CMAKE_CROSSCOMPILING)
     return()
   endif()
@@ -98,10 +100,14 @@ function(kestavo_add_unit_tests name)
     "KESTAVO_SHARED_DIR=\"${_kestavo_shared_for_tests}\""
     "KESTAVO_XMLLINT=\"${_kestavo_xmllint}\""
     "KESTAVO_OGRINFO=\"${_kestavo_ogrinfo}\"")
+  set(_timeout "")
+  if(ARG_TIMEOUT)
+    set(_timeout TIMEOUT ${ARG_TIMEOUT})
+  endif()
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS "unit;wine")
+    set_tests_properties(${name} PROPERTIES LABELS "unit;wine" ${_timeout})
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES LABELS unit)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES LABELS unit ${_timeout})
   endif()
 endfunction()

@@ -12,12 +12,12 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "camera/zoom_table.h"
 #include "check.h"
 #include "core/context.h"
 #include "kml/gps_kml.h"
 #include "kml/template.h"
 #include "kml/xml_text.h"
-#include "kml/zoom_table.h"
 #include "platform/sim/desktop.h"
 #include "sim_apps/host_objects.h"
 #include "sim_apps/rig.h"
@@ -55,7 +55,7 @@ struct Scene : kestavo::sim::Rig {
     desktop.files().set_extension_folder(kFolder);
     gps = kestavo::sim::InstallGps(desktop.automation());
     context.state.GpsSource = desktop.automation().create("Drivolan.GPS");
-    context.state.ZoomTable = kestavo::kml::ParseZoomTable("0=300\r\n30=600\r\n90=2000\r\n");
+    context.state.ZoomTable = kestavo::camera::ParseZoomTable("0=300\r\n30=600\r\n90=2000\r\n");
   }
   std::shared_ptr<kestavo::sim::SimGps> gps;
 };

@@ -7,10 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "camera/zoom_table.h"
 #include "check.h"
 #include "core/shared_state.h"
-#include "kml/gps_kml.h"
-#include "kml/zoom_table.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ std::int32_t Whole(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const std::vector<kestavo::ZoomRow> rows = kestavo::kml::ParseZoomTable(text);
+  const std::vector<kestavo::ZoomRow> rows = kestavo::camera::ParseZoomTable(text);
   FUZZ_CHECK(!rows.empty());
 
   // The data lines, found here on their own.
@@ -58,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (data_lines == 0) {
     FUZZ_CHECK(rows.size() == 1);
-    FUZZ_CHECK(rows[0] == kestavo::kml::kDefaultZoomRow);
+    FUZZ_CHECK(rows[0] == kestavo::camera::kDefaultZoomRow);
   } else {
     FUZZ_CHECK(rows.size() == data_lines);
   }
@@ -68,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const bool metric : {false, true}) {
     state.MetricUnits = metric ? kestavo::kTrue : kestavo::kFalse;
     for (const double knots : {-5.0, 0.0, 13.5, 40.0, 70.2, 1e6}) {
-      const std::int32_t range = kestavo::kml::ZoomRangeForSpeed(state, knots);
+      const std::int32_t range = kestavo::camera::ZoomRangeForSpeed(state, knots);
       FUZZ_CHECK(std::any_of(rows.begin(), rows.end(),
                              [range](const kestavo::ZoomRow& row) { return row[1] == range; }));
     }

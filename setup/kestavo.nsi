@@ -11,6 +11,8 @@
 ;                  the 64-bit regsvr32 (the 64-bit view);
 ;   <folder>\      INSTALL.txt, skins.md, the uninstaller, its record and the setup's
 ;                  log Kestavo-setup.log (what each run did, found and kept).
+;   and, with the component "Steady camera (recommended)", a Kestavo.ini in each
+;   architecture's folder where none is.
 ; for all users (HKLM, default folder under Program Files; administrators) or for the
 ; current user only (HKCU, default %LOCALAPPDATA%\Programs\Kestavo). Kestavo writes
 ; its KML files beside the DLL, so for all users the x86 and x64 folders are made
@@ -24,7 +26,7 @@
 ;
 ; Command line: /S silent, /D=<folder> (last, unquoted), /AllUsers or /CurrentUser
 ; (default: all users when run by an administrator, or the scope of the install that
-; is there). Exit codes (INSTALL.txt lists them too):
+; is there), /NoSteadyCamera (no Kestavo.ini). Exit codes (INSTALL.txt lists them too):
 ;   0 installed
 ;   1 installed, but a step failed (Kestavo-setup.log names it)
 ;   2 cancelled, a bad command line, or /AllUsers without an administrator
@@ -51,6 +53,7 @@ ManifestSupportedOS all
 !include LogicLib.nsh
 !include x64.nsh
 !include FileFunc.nsh
+!include Sections.nsh
 !include "${DATA_FILES_NSH}"
 
 !define PRODUCT "Kestavo"
@@ -107,6 +110,7 @@ Var DirText         ; the folder page's words on the install that is there
 !define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${VERSION}, the Drivolan extension that shows Google Earth in a skin.$\r$\n$\r$\nGoogle Earth (desktop) must be installed. Both the 32-bit and the 64-bit extension are installed, so it does not matter which Drivolan you have."
 !insertmacro MUI_PAGE_WELCOME
 Page custom ScopePage ScopePageLeave
+!insertmacro MUI_PAGE_COMPONENTS
 !define MUI_PAGE_CUSTOMFUNCTION_PRE FolderPagePre
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE FolderPageLeave
 !define MUI_DIRECTORYPAGE_TEXT_TOP "$DirText"
@@ -138,7 +142,7 @@ Page custom OthersPage
 ; Sets $R1 to the first word of the command line that the program does not take, or
 ; to "" when it takes every word. Both take /S and /NCRC, which NSIS itself reads (in
 ; capitals only; it cuts /D= and _?= off before the program sees them); the setup
-; program takes /AllUsers and /CurrentUser too (when $R2 is 1).
+; program takes /AllUsers, /CurrentUser and /NoSteadyCamera too (when $R2 is 1).
 !macro FirstUnknownWordFunction _un
   Function ${_un}FirstUnknownWord
     Push $R0
@@ -173,6 +177,7 @@ Page custom OthersPage
       ${If} $R2 == 1
         ${If} $R3 == "/AllUsers"
         ${OrIf} $R3 == "/CurrentUser"
+        ${OrIf} $R3 == "/NoSteadyCamera"
           ${Continue}
         ${EndIf}
       ${EndIf}
@@ -243,8 +248,9 @@ Function .onInit
   StrCpy $R2 1
   Call FirstUnknownWord
   ${If} $R1 != ""
-    !insertmacro Refuse 2 "$R1 is not an option of this setup program. It takes /S (silent), /AllUsers or /CurrentUser, and /D=<folder> (last, unquoted)."
+    !insertmacro Refuse 2 "$R1 is not an option of this setup program. It takes /S (silent), /AllUsers or /CurrentUser, /NoSteadyCamera, and /D=<folder> (last, unquoted)."
   ${EndIf}
+  Call SteadyCameraOption
   ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/CurrentUser" $R1
@@ -535,6 +541,16 @@ FunctionEnd
 !insertmacro IsChangedFunction ""
 !insertmacro IsChangedFunction "un."
 
+; Records the size and time of the installed file `_name` of `_arch`, so that the
+; uninstaller can tell whether the user changed it.
+!macro RecordFile _arch _name
+  FileOpen $R4 "$INSTDIR\${_arch}\${_name}" r
+  FileSeek $R4 0 END $R5
+  FileClose $R4
+  GetFileTime "$INSTDIR\${_arch}\${_name}" $R4 $R6
+  WriteINIStr "$INSTDIR\${RECORD}" "${_arch}" "${_name}" "$R5 $R4 $R6"
+!macroend
+
 ; The data file `_name` of `_arch`: installed unless a file of that name is there that
 ; the user changed or that is not ours (it is kept, and the new one goes beside it as
 ; <name>.new); its size and time are recorded for the uninstaller.
@@ -564,11 +580,7 @@ FunctionEnd
     !else
       File "${STAGE_X86}/${_name}"
     !endif
-    FileOpen $R4 "$INSTDIR\${_arch}\${_name}" r
-    FileSeek $R4 0 END $R5
-    FileClose $R4
-    GetFileTime "$INSTDIR\${_arch}\${_name}" $R4 $R6
-    WriteINIStr "$INSTDIR\${RECORD}" "${_arch}" "${_name}" "$R5 $R4 $R6"
+    !insertmacro RecordFile "${_arch}" "${_name}"
   ${EndIf}
 !macroend
 
@@ -779,6 +791,46 @@ Section "Kestavo" SecMain
   StrCpy $SetupLog ""
 SectionEnd
 
+; --- the steady camera ----------------------------------------------------------------
+; Kestavo.ini with the recommended camera hold (the values of Kestavo.ini.example)
+; beside each DLL, unless a Kestavo.ini is there already: one is never overwritten.
+; It is recorded like a data file, so the uninstaller removes it unless it was
+; changed. Ticked by default; /NoSteadyCamera leaves it out (a silent install too).
+
+!macro SteadyCameraIni _arch _stage
+  ${If} ${FileExists} "$INSTDIR\${_arch}\Kestavo.ini"
+    DetailPrint "Kept ${_arch}\Kestavo.ini as it is"
+  ${Else}
+    SetOutPath "$INSTDIR\${_arch}"
+    File "/oname=Kestavo.ini" "${_stage}/Kestavo.ini.example"
+    !insertmacro RecordFile "${_arch}" Kestavo.ini
+    DetailPrint "Wrote ${_arch}\Kestavo.ini: the steady camera"
+  ${EndIf}
+!macroend
+
+Section "Steady camera (recommended)" SecSteadyCamera
+  !insertmacro SteadyCameraIni x86 "${STAGE_X86}"
+  ${If} ${RunningX64}
+    !insertmacro SteadyCameraIni x64 "${STAGE_X64}"
+  ${EndIf}
+SectionEnd
+
+LangString DESC_SecMain ${LANG_ENGLISH} "Kestavo.dll for 32-bit and 64-bit Drivolan, its data files, INSTALL.txt and skins.md."
+LangString DESC_SecSteadyCamera ${LANG_ENGLISH} "A Kestavo.ini that keeps the map from zooming in and out in stop-and-go traffic and the camera from spinning while the car stands. One that is there already is kept. Delete Kestavo.ini to turn it off."
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecMain} $(DESC_SecMain)
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecSteadyCamera} $(DESC_SecSteadyCamera)
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+Function SteadyCameraOption
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/NoSteadyCamera" $R1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SecSteadyCamera}
+  ${EndIf}
+FunctionEnd
+
 ; --- uninstall ------------------------------------------------------------------------
 
 Var LeftOthers      ; the registrations of other copies that the uninstaller left
@@ -874,6 +926,7 @@ FunctionEnd
 !macro UninstallFolder _arch
   Delete "$INSTDIR\${_arch}\Kestavo.dll"
   !insertmacro KestavoDataFiles UninstallDataFile ${_arch}
+  !insertmacro UninstallDataFile ${_arch} Kestavo.ini
   ; What Kestavo wrote there, and what a write cut short may have left.
   Delete "$INSTDIR\${_arch}\NET.kml"
   Delete "$INSTDIR\${_arch}\GPS.kml"

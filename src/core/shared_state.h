@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/camera_hold.h"
+#include "core/camera_state.h"
 #include "platform/automation.h"
 #include "platform/window_manager.h"
 

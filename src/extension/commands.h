@@ -45,6 +45,8 @@ void GeLoadZooms(Command& c);
 // Camera hold: ge_zoomhold and ge_headinghold, in a table of their own that the
 // dispatcher searches after CommandTable.
 void GeZoomHold(Command& c);
+void GeZoomOutHold(Command& c);
+void GeZoomInHold(Command& c);
 void GeHeadingHold(Command& c);
 std::span<const CommandEntry> CameraCommandTable();
 

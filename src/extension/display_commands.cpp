@@ -1,5 +1,7 @@
 // Navigation and display commands: fly-to, directions, tours, the GPS display, tilt,
 // road, day and night modes, darkness and zoom tables.
+#include "camera/camera_hold.h"
+#include "camera/zoom_table.h"
 #include "core/ascii_case.h"
 #include "core/log.h"
 #include "core/numbers.h"
@@ -7,7 +9,6 @@
 #include "earth/ui_actions.h"
 #include "extension/commands.h"
 #include "kml/gps_kml.h"
-#include "kml/zoom_table.h"
 
 namespace kestavo::commands {
 
@@ -185,14 +186,14 @@ void GeAddTilt(Command& c) {
 }
 
 void GeRoadMode(Command& c) {
-  kml::LoadZoomTable(c.ctx, kRoadZooms);
+  camera::LoadZoomTable(c.ctx, kRoadZooms);
   RememberNightDarkness(c);
   c.ctx.state.Darkness = kMaxDarkness;
   DarknessEnding(c);
 }
 
 void GeDayMode(Command& c) {
-  kml::LoadZoomTable(c.ctx, kTownZooms);
+  camera::LoadZoomTable(c.ctx, kTownZooms);
   RememberNightDarkness(c);
   c.ctx.state.Darkness = kMinDarkness;
   DarknessEnding(c);
@@ -200,7 +201,7 @@ void GeDayMode(Command& c) {
 
 void GeNightMode(Command& c) {
   SharedState& s = c.ctx.state;
-  kml::LoadZoomTable(c.ctx, kTownZooms);
+  camera::LoadZoomTable(c.ctx, kTownZooms);
   // NightDarkness itself is not clamped; only the darkness made from it is.
   s.Darkness = s.NightDarkness;
   DarknessEnding(c);
@@ -221,11 +222,12 @@ void GeLoadZooms(Command& c) {
   if (!c.has_arg(1)) return;
   const std::string& name = c.fields[1];
   if (IsBareFileName(name, c.ctx.platform.locale)) {
-    kml::LoadZoomTable(c.ctx, name);
+    camera::LoadZoomTable(c.ctx, name);
     return;
   }
   // Not a bare file name: treated as a missing file.
-  c.ctx.state.ZoomTable.assign(1, kml::kDefaultZoomRow);
+  camera::ForgetZoomHold(c.ctx.state.Camera);
+  c.ctx.state.ZoomTable.assign(1, camera::kDefaultZoomRow);
   c.steps.run([&] {
     WriteLog(c.ctx.platform.files, "zooms: not a file name, default zoom table: " + name);
   });

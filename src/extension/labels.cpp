@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "camera/camera_hold.h"
 #include "core/numbers.h"
 #include "core/values.h"
-#include "kml/camera_hold.h"
 
 namespace kestavo {
 namespace {
@@ -27,13 +27,26 @@ constexpr std::array kLabels = {
     NamedAnswer{"ge_tilt", [](const Context& c) { return DecimalText(c.state.Tilt); }},
     NamedAnswer{"ge_darkness", [](const Context& c) { return DecimalText(c.state.Darkness); }},
     // The camera hold's settings in force.
+    // ge_zoomhold: the one time of both directions, or "out/in" when they differ.
     NamedAnswer{"ge_zoomhold",
                 [](const Context& c) {
-                  return kml::CameraSettingText(c.state.Camera.ZoomHoldSeconds);
+                  const CameraHold& h = c.state.Camera;
+                  std::string text = camera::CameraSettingText(h.ZoomOutHoldSeconds);
+                  if (h.ZoomInHoldSeconds != h.ZoomOutHoldSeconds)
+                    text += "/" + camera::CameraSettingText(h.ZoomInHoldSeconds);
+                  return text;
+                }},
+    NamedAnswer{"ge_zoomouthold",
+                [](const Context& c) {
+                  return camera::CameraSettingText(c.state.Camera.ZoomOutHoldSeconds);
+                }},
+    NamedAnswer{"ge_zoominhold",
+                [](const Context& c) {
+                  return camera::CameraSettingText(c.state.Camera.ZoomInHoldSeconds);
                 }},
     NamedAnswer{"ge_headinghold",
                 [](const Context& c) {
-                  return kml::CameraSettingText(c.state.Camera.HeadingHoldSpeed);
+                  return camera::CameraSettingText(c.state.Camera.HeadingHoldSpeed);
                 }},
 };
 

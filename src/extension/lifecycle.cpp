@@ -1,14 +1,14 @@
 // Start-up and shutdown of the extension object.
 #include <exception>
 
+#include "camera/camera_settings.h"
+#include "camera/zoom_table.h"
 #include "core/log.h"
 #include "core/numbers.h"
 #include "core/steps.h"
 #include "core/values.h"
 #include "earth/close.h"
 #include "extension/dv_extension.h"
-#include "kml/camera_settings.h"
-#include "kml/zoom_table.h"
 #include "timers/timer_form.h"
 
 namespace kestavo {
@@ -54,7 +54,7 @@ void DVExtension::Class_Initialize() {
   s.Tilt = kStartTilt;
   s.Darkness = kStartDarkness;
   s.NightDarkness = kStartNightDarkness;
-  kml::LoadZoomTable(context_, "Zooms.ini");
+  camera::LoadZoomTable(context_, "Zooms.ini");
   for (std::size_t i = 0; i < s.ZoomTable.size(); ++i) {
     const ZoomRow& row = s.ZoomTable[i];
     log("zooms(" + std::to_string(i) + ")=" + DecimalText(row[0]) + "," + DecimalText(row[1]));
@@ -64,7 +64,7 @@ void DVExtension::Class_Initialize() {
   steps.run([&] { LoadTimerForm(context_); });
   log("After Load: " + steps.error_line());
   // The camera hold's settings; a bad value has its own log line.
-  kml::LoadCameraSettings(context_);
+  camera::LoadCameraSettings(context_);
 }
 
 void DVExtension::Class_Terminate() {

@@ -6,9 +6,10 @@
 #include <utility>
 #include <variant>
 
+#include "camera/camera_hold.h"
+#include "camera/zoom_table.h"
 #include "core/numbers.h"
 #include "core/values.h"
-#include "kml/camera_hold.h"
 #include "kml/kml_file.h"
 #include "kml/template.h"
 #include "kml/xml_text.h"
@@ -82,8 +83,9 @@ Fix ReadFix(Object& gps, Locale& locale) {
   return fix;
 }
 
-std::string SpeedText(double speed_knots, bool metric) {
-  const double converted = speed_knots * (metric ? kKmhPerKnot : kMphPerKnot);
+std::string SpeedText(const SharedState& state, double speed_knots) {
+  const bool metric = state.MetricUnits != kFalse;
+  const double converted = camera::SpeedInUnit(state, speed_knots);
   return DecimalText(static_cast<std::int64_t>(RoundHalfAway(converted))) +
          (metric ? " Km/h" : " Mi/h");
 }
@@ -95,7 +97,6 @@ void WriteGpsKml(Context& ctx, const std::string& kml_name, MemberFailure* raise
     SharedState& s = ctx.state;
     if (!s.GpsSource) return;
     const bool gps = kml_name == "GPS";
-    const bool metric = s.MetricUnits != kFalse;
     const std::string& templ = gps ? s.GpsKmlTemplate : s.ModeKmlTemplate;
     const std::string& folder = ctx.platform.files.extension_folder();
     const Fix fix = ReadFix(*s.GpsSource, ctx.platform.locale);
@@ -114,11 +115,12 @@ void WriteGpsKml(Context& ctx, const std::string& kml_name, MemberFailure* raise
     const std::string& path_text = buffers.path_text;
     path += kml_name;
     path += ".kml";
-    const std::string speed = SpeedText(fix.speed, metric);
+    const std::string speed = SpeedText(s, fix.speed);
     const std::string tilt = DecimalText(s.Tilt);
     // The GPS file's writes drive the camera hold; the mode file shows what it holds.
-    const std::string range = DecimalText(CameraRange(s, ctx.platform.clock, fix.speed, gps));
-    const std::string& heading = CameraHeading(s, fix.speed, fix.hdg, gps);
+    const std::string range =
+        DecimalText(camera::CameraRange(s, ctx.platform.clock, fix.speed, gps));
+    const std::string& heading = camera::CameraHeading(s, fix.speed, fix.hdg, gps);
     // In this order: a replacement that holds a later placeholder has it filled too.
     const Fill fills[] = {
         {"[DARKNESS]", darkness}, {"[TITLE]", kml_name},  {"[GPSPATH]", path_text},
@@ -143,22 +145,6 @@ void WriteGpsKml(Context& ctx, const std::string& kml_name, MemberFailure* raise
     // Silent by contract: the next call starts afresh.
   } catch (const std::bad_alloc&) {
   }
-}
-
-std::int32_t ZoomRangeForSpeed(const SharedState& state, double speed_knots) {
-  const std::int32_t row = ZoomRowForSpeed(state, speed_knots);
-  return row < 0 ? 0 : state.ZoomTable[static_cast<std::size_t>(row)][1];
-}
-
-std::int32_t ZoomRowForSpeed(const SharedState& state, double speed_knots) {
-  const std::vector<ZoomRow>& table = state.ZoomTable;
-  if (table.empty()) return -1;
-  const double speed = speed_knots * (state.MetricUnits != kFalse ? kKmhPerKnot : kMphPerKnot);
-  std::size_t found = 0;
-  for (std::size_t row = 1; row < table.size(); ++row) {
-    if (table[row][0] <= speed) found = row;
-  }
-  return static_cast<std::int32_t>(found);
 }
 
 }  // namespace kestavo::kml

@@ -12,7 +12,7 @@
 //               " Mi/h"
 //   [GPSSATS]   Sats as plain text
 //   [GPSTILT]   Tilt in decimal
-//   [GPSRANGE]  ZoomRangeForSpeed of the speed, in decimal
+//   [GPSRANGE]  the camera range for the speed (camera/camera_hold.h), in decimal
 // Every value goes in as KML text (XmlText): a folder "C:\Tom & J\xFCrgen" as
 // "C:\Tom &amp; J&#252;rgen".
 // They are filled in this order on the text as the previous ones left it, so a
@@ -28,9 +28,6 @@
 
 namespace kestavo::kml {
 
-inline constexpr double kKmhPerKnot = 1.852;
-inline constexpr double kMphPerKnot = 1.150779;
-
 // The bounds of a fix that is written. A member outside them is a fault of the host
 // (or an uninitialised value), not a place: latitude, longitude and heading as KML
 // allows them; altitude, speed and satellites far beyond anything a car's receiver
@@ -45,7 +42,7 @@ inline constexpr double kMaxSatellites = 1000.0;
 // Fills the GPS template (kml_name "GPS", compared exactly) or the mode template (any
 // other name, which also fills "[DARKNESS]") and writes the extension folder's
 // kml_name + ".kml" through WriteKmlFile. The range and the heading are those of the
-// camera hold (kml/camera_hold.h): with it off, the table's range and the fix's
+// camera hold (camera/camera_hold.h): with it off, the table's range and the fix's
 // heading.
 //
 // Any failure ends it silently and leaves the previous file as it was: no GPS object,
@@ -61,13 +58,5 @@ struct MemberFailure {
   std::string description;
 };
 void WriteGpsKml(Context& ctx, const std::string& kml_name, MemberFailure* raised = nullptr);
-
-// The range for a speed in knots: the speed in the user's unit (km/h with
-// MetricUnits, else mph, not rounded), then the range of the last row after row 0
-// whose threshold is at or below it, else row 0's range; 0 for an empty table.
-// Changes nothing, never raises.
-std::int32_t ZoomRangeForSpeed(const SharedState& state, double speed_knots);
-// The row whose range ZoomRangeForSpeed gives; -1 for an empty table.
-std::int32_t ZoomRowForSpeed(const SharedState& state, double speed_knots);
 
 }  // namespace kestavo::kml

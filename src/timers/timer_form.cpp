@@ -4,12 +4,12 @@
 #include <string>
 #include <utility>
 
+#include "camera/camera_hold.h"
 #include "core/log.h"
 #include "core/steps.h"
 #include "core/values.h"
 #include "earth/registry_reader.h"
 #include "earth/surface.h"
-#include "kml/camera_hold.h"
 #include "kml/gps_kml.h"
 #include "kml/startup_files.h"
 #include "timers/watchdog.h"
@@ -120,7 +120,7 @@ void TimerGPS_Timer(Context& ctx) {
     valid = !v.is_null() && FlagOf(v, ctx.platform.locale) != kFalse;
   });
   if (!valid) {
-    kml::CameraFixLost(s.Camera);
+    camera::CameraFixLost(s.Camera);
     return;
   }
   kml::MemberFailure write_raised;

@@ -9,7 +9,11 @@
 #    silent uninstall: no Kestavo key in either view, no file it installed, the zoom
 #    file that the user changed kept (and kept by an install over the install too,
 #    which its log says), the uninstaller started by its QuietUninstallString.
-# 2. The same for the current user, as far as Wine goes: Wine neither looks up
+#    The component "Steady camera (recommended)" is on by default: Kestavo.ini beside
+#    both DLLs, Kestavo.ini.example's bytes; an install over it keeps one the user
+#    changed, and the uninstaller keeps that one too.
+# 2. The same for the current user, as far as Wine goes, with /NoSteadyCamera (no
+#    Kestavo.ini written): Wine neither looks up
 #    classes registered per user nor keeps the 32-bit and 64-bit per-user class
 #    keys apart, so no client can create the object there; the registrations, the
 #    files and the removal (by the UninstallString, as Windows' list starts it) are
@@ -84,6 +88,11 @@ done
   ok "all users: in the installed programs" || fail "all users: no uninstall entry in HKLM"
 [[ -f "$KESTAVO_WINEPREFIX/drive_c/kestavo.txt" ]] && ok "all users: C:\\kestavo.txt is there" ||
   fail "all users: no C:\\kestavo.txt"
+for a in x86 x64; do
+  cmp -s "$src/data/Kestavo.ini.example" "$folder/$a/Kestavo.ini" &&
+    ok "all users: the steady camera's $a\\Kestavo.ini is written" ||
+    fail "all users: no $a\\Kestavo.ini with the values of Kestavo.ini.example"
+done
 
 
 phase "clients"
@@ -123,8 +132,9 @@ else
 fi
 
 
-# The user changes one zoom file and adds one of their own.
+# The user changes one zoom file and their x86 Kestavo.ini, and adds a zoom file.
 printf '0=250\r\n' >>"$folder/x86/Zooms.ini"
+printf 'HeadingHold=7\r\n' >>"$folder/x86/Kestavo.ini"
 printf '0=400\r\n' >"$folder/x64/MyZooms.ini"
 # Installing again (an update) keeps the change and puts the shipped file beside it.
 "$run" "$setup_win" /S /AllUsers && ok "all users: silent install over the install" ||
@@ -135,14 +145,17 @@ grep -q '^0=250' "$folder/x86/Zooms.ini" && cmp -s "$src/data/Zooms.ini" "$folde
 setup_log "$folder" "$out/setup-log.txt"
 check "all users: the update's log names the kept Zooms.ini" "$out/setup-log.txt" \
   '^Kept x86\\Zooms\.ini, which was changed; the new one is beside it as Zooms\.ini\.new$'
+grep -q '^HeadingHold=7' "$folder/x86/Kestavo.ini" && ! [[ -e "$folder/x86/Kestavo.ini.new" ]] &&
+  ok "all users: the update leaves the changed Kestavo.ini alone" ||
+  fail "all users: the update overwrote the changed Kestavo.ini or put one beside it"
 phase "uninstall for all users"
 quiet_uninstall HKLM "$folder"
 [[ $rc -eq 0 ]] && ok "all users uninstall: QuietUninstallString exits 0" ||
   fail "all users uninstall: QuietUninstallString exits $rc"
 no_kestavo_keys HKLM "all users uninstall"
 left="$(cd "$folder" 2>/dev/null && find . -type f | sort | tr '\n' ' ')"
-[[ $left == "./x64/MyZooms.ini ./x86/Zooms.ini " ]] &&
-  ok "all users uninstall: only the changed and the user's own zoom file are left" ||
+[[ $left == "./x64/MyZooms.ini ./x86/Kestavo.ini ./x86/Zooms.ini " ]] &&
+  ok "all users uninstall: only the changed files and the user's own zoom file are left" ||
   fail "all users uninstall: left [$left]"
 grep -q '^0=250' "$folder/x86/Zooms.ini" 2>/dev/null && ok "all users uninstall: the change is kept" ||
   fail "all users uninstall: the changed Zooms.ini lost its change"
@@ -150,7 +163,7 @@ rm -rf "$folder"
 
 # --- for the current user -------------------------------------------------------
 phase "install for the current user"
-"$run" "$setup_win" /S /CurrentUser && ok "current user: silent install" ||
+"$run" "$setup_win" /S /CurrentUser /NoSteadyCamera && ok "current user: silent install" ||
   fail "current user: silent install"
 folder="$(find "$KESTAVO_WINEPREFIX/drive_c/users" -maxdepth 5 -type d \
   -path '*/AppData/Local/Programs/Kestavo' | head -n 1)"
@@ -159,6 +172,9 @@ if [[ -z $folder ]]; then
   finish
 fi
 installed_files_present "$folder" "current user"
+[[ -e "$folder/x86/Kestavo.ini" || -e "$folder/x64/Kestavo.ini" ]] &&
+  fail "current user: a Kestavo.ini was written without the steady camera" ||
+  ok "current user: without the steady camera no Kestavo.ini is written"
 folder_win="C:${folder#"$KESTAVO_WINEPREFIX/drive_c"}"
 folder_win="${folder_win//\//\\}"
 got="$(reg_value "HKCU\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" 64)"

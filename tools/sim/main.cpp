@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "camera/camera_settings.h"
+#include "camera/zoom_table.h"
 #include "core/log.h"
-#include "kml/camera_hold.h"
-#include "kml/zoom_table.h"
 #include "platform/sim/code_page.h"
 #include "sim/drive.h"
 #include "sim/profile.h"
@@ -59,7 +59,10 @@ Commands:
                   commands on the way, ge_close and release. Writes
                   <folder>/zoom-profile.svg (speed and chosen range over time, the
                   zoom table's thresholds marked), <folder>/summary.txt and
-                  <folder>/session.txt, and prints the summary
+                  <folder>/session.txt, and prints the summary: range changes,
+                  hunts (a range held under 10 s before the one it left comes
+                  back), time at each range, and with a hold the shares of the
+                  driving time closer and farther than the table's range
     --drive NAME    a built-in drive: town-and-country (31 min: town with stops,
                     country road, motorway at 130 km/h with a tunnel, a night
                     segment, turns through north)
@@ -69,6 +72,9 @@ Commands:
     --zoom-hold S   zoom hold of S seconds (Kestavo.ini [Camera] ZoomHold): a
                     new range only once the speed has held for S; the picture
                     shows the table's range beside the range held
+    --zoom-out-hold S, --zoom-in-hold S
+                    the hold of a farther and of a closer range alone
+                    (ZoomOutHold, ZoomInHold); each wins over --zoom-hold
     --heading-hold V
                     heading hold below V km/h (mph with --mph), Kestavo.ini
                     [Camera] HeadingHold: the heading stays at a standstill
@@ -136,7 +142,7 @@ struct Args {
   std::vector<std::string> operands;
   std::optional<fs::path> folder, data, nmea, zooms;
   std::optional<std::string> drive;
-  std::optional<double> zoom_hold, heading_hold;
+  std::optional<double> zoom_hold, zoom_out_hold, zoom_in_hold, heading_hold;
   double speedup = 0;
   int every = 1;  // nmea: every how many fixes one is written
   bool progress = false;
@@ -469,6 +475,8 @@ int ReplayCommand(const Args& args, const fs::path& folder, const fs::path& data
   session_options.zooms = args.zooms;
   session_options.metric = !args.mph;
   session_options.zoom_hold = args.zoom_hold;
+  session_options.zoom_out_hold = args.zoom_out_hold;
+  session_options.zoom_in_hold = args.zoom_in_hold;
   session_options.heading_hold = args.heading_hold;
   Session session(session_options, transcript);
   ProgressBar bar(isatty(2) != 0, args.mph ? "mph" : "km/h");
@@ -489,7 +497,7 @@ int ReplayCommand(const Args& args, const fs::path& folder, const fs::path& data
       "drive          " + drive.name + "\n" + nmea_account + FormatSummary(summary);
   const fs::path svg = folder / "zoom-profile.svg";
   std::cout << summary_text;
-  if (!WriteResult(svg, ZoomProfileSvg(profile, kml::ParseZoomTable(*zoom_text), drive.spans,
+  if (!WriteResult(svg, ZoomProfileSvg(profile, camera::ParseZoomTable(*zoom_text), drive.spans,
                                         drive.name)) ||
       !WriteResult(folder / "summary.txt", summary_text) ||
       !WriteResult(folder / "session.txt", transcript.str()))
@@ -537,7 +545,7 @@ std::optional<Args> Parse(int argc, char** argv, int& error) {
       args.fresh = true;
     } else if (a == "--folder" || a == "--data" || a == "--nmea" || a == "--zooms" ||
                a == "--drive" || a == "--speedup" || a == "--every" || a == "--zoom-hold" ||
-               a == "--heading-hold") {
+               a == "--zoom-out-hold" || a == "--zoom-in-hold" || a == "--heading-hold") {
       if (!(v = value(i, a.c_str()))) return std::nullopt;
       if (a == "--folder") args.folder = *v;
       if (a == "--data") args.data = *v;
@@ -553,18 +561,27 @@ std::optional<Args> Parse(int argc, char** argv, int& error) {
         }
         args.every = static_cast<int>(every);
       }
-      if (a == "--zoom-hold" || a == "--heading-hold") {
-        const bool zoom = a == "--zoom-hold";
+      struct HoldFlag {
+        const char* flag;
+        camera::CameraSetting setting;
+        std::optional<double> Args::*value;
+      };
+      static constexpr HoldFlag kHoldFlags[] = {
+          {"--zoom-hold", camera::CameraSetting::kZoomHold, &Args::zoom_hold},
+          {"--zoom-out-hold", camera::CameraSetting::kZoomOutHold, &Args::zoom_out_hold},
+          {"--zoom-in-hold", camera::CameraSetting::kZoomInHold, &Args::zoom_in_hold},
+          {"--heading-hold", camera::CameraSetting::kHeadingHold, &Args::heading_hold},
+      };
+      for (const HoldFlag& hold : kHoldFlags) {
+        if (a != hold.flag) continue;
         char* end = nullptr;
         const double number = std::strtod(v->c_str(), &end);
-        if (v->empty() || *end != '\0' ||
-            !(zoom ? kml::ValidZoomHold(number) : kml::ValidHeadingHold(number))) {
-          error = Usage(a +
-                        (zoom ? " needs seconds from 0 to 3600" : " needs a speed from 0 to 1000") +
-                        ", not '" + *v + "'");
+        if (v->empty() || *end != '\0' || !camera::ValidCameraValue(hold.setting, number)) {
+          error = Usage(a + " needs " + camera::CameraValueWanted(hold.setting) + ", not '" +
+                        *v + "'");
           return std::nullopt;
         }
-        (zoom ? args.zoom_hold : args.heading_hold) = number;
+        args.*hold.value = number;
       }
       if (a == "--speedup") {
         char* end = nullptr;
@@ -608,8 +625,9 @@ int Main(int argc, char** argv) {
     return Usage("replay takes one of --drive NAME and --nmea FILE");
   if (args.command != "replay" && (args.drive || args.nmea || args.zooms))
     return Usage("--drive, --nmea and --zooms belong to replay");
-  if (args.command != "replay" && (args.zoom_hold || args.heading_hold))
-    return Usage("--zoom-hold and --heading-hold belong to replay");
+  if (args.command != "replay" &&
+      (args.zoom_hold || args.zoom_out_hold || args.zoom_in_hold || args.heading_hold))
+    return Usage("--zoom-hold, --zoom-out-hold, --zoom-in-hold and --heading-hold belong to replay");
 
   const fs::path data = DataDir(args);
   for (const char* name : kShippedFiles) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "kml/gps_kml.h"
+#include "camera/zoom_table.h"
 
 namespace kestavo::simfront {
 
@@ -13,8 +13,11 @@ Summary Summarize(const Profile& profile, const std::map<std::string, std::int64
   s.files_written = files;
   std::int32_t previous = 0;
   std::int64_t total_ms = 0;
-  const double to_kmh = profile.unit == "mph" ? kml::kKmhPerKnot / kml::kMphPerKnot : 1.0;
+  const double to_kmh = profile.unit == "mph" ? camera::kKmhPerKnot / camera::kMphPerKnot : 1.0;
   const ProfileSample* last_written = nullptr;
+  // The stretch of one written range before the present one, and the present one.
+  std::int32_t before = 0;
+  std::int64_t present_ms = 0;
   for (const ProfileSample& sample : profile.samples) {
     if (sample.range != 0) {
       if (last_written && sample.speed * to_kmh < kStandingKmh)
@@ -23,6 +26,8 @@ Summary Summarize(const Profile& profile, const std::map<std::string, std::int64
       if (sample.valid) {
         s.driving_ms += sample.duration_ms;
         if (sample.range != sample.table_range) s.off_table_ms += sample.duration_ms;
+        if (sample.range < sample.table_range) s.closer_ms += sample.duration_ms;
+        if (sample.range > sample.table_range) s.farther_ms += sample.duration_ms;
       }
     }
     ++s.fixes;
@@ -30,14 +35,23 @@ Summary Summarize(const Profile& profile, const std::map<std::string, std::int64
     if (sample.valid) ++s.valid_fixes;
     if (sample.range == 0) continue;
     s.ms_at_range[sample.range] += sample.duration_ms;
-    if (previous != 0 && sample.range != previous) ++s.range_changes;
+    if (previous != 0 && sample.range != previous) {
+      ++s.range_changes;
+      if (sample.range == before && present_ms < kHuntMs) ++s.hunts;
+      before = previous;
+      present_ms = 0;
+    }
+    present_ms += sample.duration_ms;
     previous = sample.range;
   }
   s.minutes = static_cast<double>(total_ms) / 60000.0;
   s.changes_per_minute = s.minutes > 0 ? static_cast<double>(s.range_changes) / s.minutes : 0;
-  s.off_table_share = s.driving_ms > 0 ? static_cast<double>(s.off_table_ms) /
-                                             static_cast<double>(s.driving_ms)
-                                       : 0;
+  auto share = [&](std::int64_t ms) {
+    return s.driving_ms > 0 ? static_cast<double>(ms) / static_cast<double>(s.driving_ms) : 0.0;
+  };
+  s.off_table_share = share(s.off_table_ms);
+  s.closer_share = share(s.closer_ms);
+  s.farther_share = share(s.farther_ms);
   s.held = profile.held;
   return s;
 }
@@ -55,6 +69,10 @@ std::string FormatSummary(const Summary& s) {
   std::snprintf(line, sizeof line, "range changes  %lld, %.2f per minute\n",
                 static_cast<long long>(s.range_changes), s.changes_per_minute);
   out << line;
+  std::snprintf(line, sizeof line,
+                "hunts          %lld (a range held under %lld s, then back to the one before)\n",
+                static_cast<long long>(s.hunts), static_cast<long long>(kHuntMs / 1000));
+  out << line;
   std::int64_t total = 0;
   for (const auto& [range, ms] : s.ms_at_range) total += ms;
   out << "time at range\n";
@@ -65,6 +83,11 @@ std::string FormatSummary(const Summary& s) {
     out << line;
   }
   if (s.held) {
+    std::snprintf(line, sizeof line,
+                  "off the table  %.1f %% of the driving time closer than the table's range, "
+                  "%.1f %% farther\n",
+                  100.0 * s.closer_share, 100.0 * s.farther_share);
+    out << line;
     std::snprintf(line, sizeof line,
                   "held           %.1f %% of the driving time at another range than the "
                   "table's\n",

@@ -1,9 +1,11 @@
 #include "sim/replay.h"
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
-#include "kml/gps_kml.h"
+#include "camera/camera_hold.h"
+#include "camera/zoom_table.h"
 
 namespace kestavo::simfront {
 
@@ -23,7 +25,7 @@ Profile Replay(Session& session, const Drive& drive, const ReplayOptions& option
   Profile profile;
   const bool metric = session.state().MetricUnits != kFalse;
   profile.unit = metric ? "km/h" : "mph";
-  profile.held = session.state().Camera.ZoomHoldSeconds > 0 ||
+  profile.held = camera::ZoomHoldOn(session.state().Camera) ||
                  session.state().Camera.HeadingHoldSpeed > 0;
   const auto real_start = std::chrono::steady_clock::now();
   std::size_t next_command = 0;
@@ -43,10 +45,10 @@ Profile Replay(Session& session, const Drive& drive, const ReplayOptions& option
     session.Wait(interval);
     step.sample = {.at_ms = f.at_ms,
                    .duration_ms = interval,
-                   .speed = f.fix.speed * (metric ? kml::kKmhPerKnot : kml::kMphPerKnot),
+                   .speed = camera::SpeedInUnit(session.state(), f.fix.speed),
                    .valid = f.fix.valid,
                    .range = session.WrittenRange().value_or(0),
-                   .table_range = kml::ZoomRangeForSpeed(session.state(), f.fix.speed),
+                   .table_range = camera::ZoomRangeForSpeed(session.state(), f.fix.speed),
                    .heading = session.WrittenHeading().value_or(0),
                    .darkness = session.state().Darkness,
                    .lat = f.fix.Lat,
@@ -65,6 +67,14 @@ Profile Replay(Session& session, const Drive& drive, const ReplayOptions& option
   session.Wait(kCloseWaitMs);
   session.Release();
   return profile;
+}
+
+Summary ReplaySummary(const Drive& drive, const SessionOptions& options, Profile* profile) {
+  std::ostringstream transcript;
+  Session session(options, transcript);
+  const Profile replayed = Replay(session, drive);
+  if (profile) *profile = replayed;
+  return Summarize(replayed, session.files().written());
 }
 
 }  // namespace kestavo::simfront

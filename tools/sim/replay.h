@@ -42,4 +42,10 @@ class ReplayError : public std::runtime_error {
 // per fix.
 Profile Replay(Session& session, const Drive& drive, const ReplayOptions& options = {});
 
+// Replays `drive` as fast as it goes through a new session of `options`, its
+// transcript discarded, and sums it up with the files written. `profile`, when given,
+// receives the replay's profile.
+Summary ReplaySummary(const Drive& drive, const SessionOptions& options,
+                      Profile* profile = nullptr);
+
 }  // namespace kestavo::simfront

@@ -97,11 +97,14 @@ Session::Session(SessionOptions options, std::ostream& out)
       throw std::runtime_error("missing file: " + from.string());
     files.put(std::string(kExtensionFolder) + "\\" + name, ReadWhole(from));
   }
-  if (options.zoom_hold || options.heading_hold) {
+  if (options.zoom_hold || options.zoom_out_hold || options.zoom_in_hold ||
+      options.heading_hold) {
     std::ostringstream ini;
     ini.imbue(std::locale::classic());
     ini << "[Camera]\r\n";
     if (options.zoom_hold) ini << "ZoomHold=" << *options.zoom_hold << "\r\n";
+    if (options.zoom_out_hold) ini << "ZoomOutHold=" << *options.zoom_out_hold << "\r\n";
+    if (options.zoom_in_hold) ini << "ZoomInHold=" << *options.zoom_in_hold << "\r\n";
     if (options.heading_hold) ini << "HeadingHold=" << *options.heading_hold << "\r\n";
     files.put(std::string(kExtensionFolder) + "\\Kestavo.ini", ini.str());
   }

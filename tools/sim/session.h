@@ -68,9 +68,9 @@ struct SessionOptions {
   bool metric = true;
   // Keep the call log (tests); long runs switch it off.
   bool record_calls = false;
-  // The camera hold: written into Kestavo.ini ([Camera] ZoomHold, HeadingHold) when
-  // either is set.
-  std::optional<double> zoom_hold, heading_hold;
+  // The camera hold: written into Kestavo.ini ([Camera] ZoomHold, ZoomOutHold,
+  // ZoomInHold, HeadingHold) when any is set.
+  std::optional<double> zoom_hold, zoom_out_hold, zoom_in_hold, heading_hold;
 };
 
 // The outcome of one command as the front end saw it.

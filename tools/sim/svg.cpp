@@ -11,6 +11,9 @@ namespace {
 constexpr double kWidth = 1000, kHeight = 600;
 constexpr double kLeft = 70, kRight = 150;               // margins, the right one for labels
 constexpr double kSpeedTop = 64, kSpeedBottom = 300;     // upper panel; span labels above it
+// A span label's width per character at its font size (10), a generous one for the
+// sans-serif fonts a viewer picks, and the room kept between two labels.
+constexpr double kLabelCharWidth = 6.5, kLabelGap = 4;
 constexpr double kRangeTop = 340, kRangeBottom = 540;    // lower panel
 
 std::string Num(double v) {
@@ -113,6 +116,10 @@ std::string ZoomProfileSvg(const Profile& profile, const std::vector<ZoomRow>& t
       << XmlEscape("Speed and chosen range: " + title) << "</text>\n";
 
   // Shaded spans across both panels, labelled above the upper one where no line runs.
+  // A label that would run into the one before it on its row is left out (its span
+  // keeps its tooltip): close gaps of a long drive would otherwise print over each
+  // other.
+  double label_end[2] = {-1e9, -1e9};  // per row: where the last label ends
   for (const DriveSpan& span : spans) {
     const bool night = span.what == "night";
     svg << "<rect x=\"" << Num(x(static_cast<double>(span.from_ms))) << "\" y=\"" << kSpeedTop
@@ -120,9 +127,12 @@ std::string ZoomProfileSvg(const Profile& profile, const std::vector<ZoomRow>& t
         << "\" height=\"" << kRangeBottom - kSpeedTop << "\" fill=\""
         << (night ? "#1a237e" : "#9e9e9e") << "\" fill-opacity=\"" << (night ? "0.12" : "0.35")
         << "\"><title>" << XmlEscape(span.what) << "</title></rect>\n";
-    svg << "<text x=\"" << Num(x(static_cast<double>(span.from_ms)) + 2) << "\" y=\""
-        << kSpeedTop - (night ? 4 : 16) << "\" fill=\"#444\" font-size=\"10\">" << XmlEscape(span.what)
-        << "</text>\n";
+    const double label_x = x(static_cast<double>(span.from_ms)) + 2;
+    double& row_end = label_end[night ? 0 : 1];
+    if (label_x < row_end + kLabelGap) continue;
+    row_end = label_x + kLabelCharWidth * static_cast<double>(span.what.size());
+    svg << "<text x=\"" << Num(label_x) << "\" y=\"" << kSpeedTop - (night ? 4 : 16)
+        << "\" fill=\"#444\" font-size=\"10\">" << XmlEscape(span.what) << "</text>\n";
   }
 
   // Panels, grids and axes.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/zoom_table.h"
 #include "kml/gps_kml.h"
 #include "unit/extension/road_fixture.h"
 
@@ -28,16 +29,14 @@ class CameraHoldTest : public RoadTest {
  protected:
   // Drives at `kmh` with `heading` for `ms`, a GPS tick at a time.
   void Drive(double kmh, std::int64_t ms, double heading = 90, bool valid = true) {
-    gps->set_fix(48.137, 11.575, 520, kmh / kml::kKmhPerKnot, heading, 8, valid);
+    gps->set_fix(48.137, 11.575, 520, kmh / camera::kKmhPerKnot, heading, 8, valid);
     for (std::int64_t t = 0; t < ms; t += kTick) desktop.advance(kTick);
   }
   std::string Range(const char* file = "GPS.kml") { return Between(File(file), "range"); }
   std::string Heading(const char* file = "GPS.kml") { return Between(File(file), "heading"); }
-};
 
-// Zoom hold at 3 s. Each segment is a speed for a time; the range is read after it.
-// The ticks of a segment of N ms span N - 250 ms at its speed.
-TEST_F(CameraHoldTest, ZoomHoldChangesOnlyOnceTheNewRowHasHeld) {
+  // A drive in segments, each a speed for a time, with the range read after it.
+  // The ticks of a segment of N ms span N - 250 ms at its speed.
   struct Segment {
     double kmh;
     std::int64_t ms;
@@ -47,7 +46,23 @@ TEST_F(CameraHoldTest, ZoomHoldChangesOnlyOnceTheNewRowHasHeld) {
     const char* name;
     std::vector<Segment> segments;
   };
-  const Case cases[] = {
+  // Each case starts on the table's range.
+  void ExpectRanges(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      Run("ge_loadzooms;Zooms.ini");
+      int i = 0;
+      for (const Segment& seg : c.segments) {
+        Drive(seg.kmh, seg.ms);
+        EXPECT_EQ(Range(), seg.range) << c.name << ", segment " << i;
+        ++i;
+      }
+    }
+  }
+};
+
+// Zoom hold at 3 s.
+TEST_F(CameraHoldTest, ZoomHoldChangesOnlyOnceTheNewRowHasHeld) {
+  const std::vector<Case> cases = {
       {"up and back within the hold",
        {{30, 2000, "400"}, {45, 2000, "400"}, {30, 4000, "400"}}},
       {"up for longer than the hold",
@@ -66,15 +81,49 @@ TEST_F(CameraHoldTest, ZoomHoldChangesOnlyOnceTheNewRowHasHeld) {
   };
   StartAndEmbed();
   Run("ge_zoomhold;3");
-  for (const Case& c : cases) {
-    Run("ge_loadzooms;Zooms.ini");  // each case starts on the table's range
-    int i = 0;
-    for (const Segment& s : c.segments) {
-      Drive(s.kmh, s.ms);
-      EXPECT_EQ(Range(), s.range) << c.name << ", segment " << i;
-      ++i;
-    }
-  }
+  ExpectRanges(cases);
+}
+
+// A hold of its own for each direction: a zoom-out after 1 s, a zoom-in after 10 s.
+// A turn back waits besides until the range held has stood for the longer hold.
+TEST_F(CameraHoldTest, EachDirectionWaitsItsOwnHold) {
+  const std::vector<Case> cases = {
+      {"out after 1 s", {{30, 2000, "400"}, {45, 1000, "400"}, {45, 250, "600"}}},
+      {"in only after 10 s",
+       {{45, 2000, "600"}, {30, 9000, "600"}, {30, 1000, "600"}, {30, 250, "400"}}},
+      {"a dip under 10 s stays out", {{45, 2000, "600"}, {30, 8000, "600"}, {45, 10000, "600"}}},
+      {"out, then in at once waits 10 s",
+       {{30, 2000, "400"}, {45, 1250, "600"}, {30, 9000, "600"}, {30, 1250, "400"}}},
+      {"in, then out again waits until the closer range stood 10 s",
+       {{45, 2000, "600"}, {30, 10250, "400"}, {45, 5000, "400"}, {45, 5000, "600"}}},
+      {"out twice in a row does not wait for the turn",
+       {{10, 2000, "300"}, {30, 1250, "400"}, {45, 1250, "600"}}},
+  };
+  StartAndEmbed();
+  Run("ge_zoomouthold;1");
+  Run("ge_zoominhold;10");
+  ASSERT_EQ(extension.ReturnLabel("ge_zoomhold", ""), "1/10");
+  ExpectRanges(cases);
+}
+
+// A hold turned on while the car drives starts from the range on show, and its
+// waiting from the command: a speed change just after it waits the whole hold.
+TEST_F(CameraHoldTest, AHoldStartsFromTheCommand) {
+  StartAndEmbed();
+  Drive(30, 2000);
+  ASSERT_EQ(Range(), "400");
+  Run("ge_zoomhold;30");
+  Drive(45, 29000);
+  EXPECT_EQ(Range(), "400") << "the change waits for the hold";
+  Drive(45, 1250);
+  EXPECT_EQ(Range(), "600");
+  // A new time restarts the waiting from the command.
+  Drive(30, 5000);
+  Run("ge_zoomhold;10");
+  Drive(30, 9000);
+  EXPECT_EQ(Range(), "600");
+  Drive(30, 1250);
+  EXPECT_EQ(Range(), "400");
 }
 
 // The hold is time on the clock: a GPS refresh that comes late (the front end's
@@ -178,6 +227,8 @@ TEST_F(CameraHoldTest, SettingsFromKestavoIni) {
     const char* zoom;
     const char* heading;
     std::vector<std::string> log;  // lines about the settings
+    const char* zoom_out = nullptr;  // the labels of the two directions, when they differ
+    const char* zoom_in = nullptr;
   };
   const std::string bad_zoom = "\" is not a number of seconds from 0 to 3600; zoom hold off";
   const std::string bad_heading = "\" is not a speed from 0 to 1000; heading hold off";
@@ -200,6 +251,17 @@ TEST_F(CameraHoldTest, SettingsFromKestavoIni) {
       {"a long value is shortened",
        "[Camera]\r\nZoomHold=" + std::string(100, 'x') + "\r\nHeadingHold=1\r\n", "0", "1",
        {"Kestavo.ini [Camera] ZoomHold: \"" + std::string(40, 'x') + "..." + bad_zoom}},
+      {"directions win over ZoomHold, in any order",
+       "[Camera]\r\nZoomOutHold=1\r\nZoomHold=3\r\nzoominhold=10\r\n", "1/10", "0", {}, "1",
+       "10"},
+      {"one direction, ZoomHold for the other", "[Camera]\r\nZoomHold=3\r\nZoomInHold=8\r\n",
+       "3/8", "0", {}, "3", "8"},
+      {"one direction alone", "[Camera]\r\nZoomOutHold=2\r\n", "2/0", "0", {}, "2", "0"},
+      {"a bad direction is off, ZoomHold stays for the other",
+       "[Camera]\r\nZoomHold=4\r\nZoomOutHold=x\r\n", "0/4", "0",
+       {"Kestavo.ini [Camera] ZoomOutHold: \"x\" is not a number of seconds from 0 to 3600; "
+        "zoom-out hold off"},
+       "0", "4"},
   };
   const std::string ini_path = std::string(kFolder) + "\\Kestavo.ini";
   for (const Case& c : cases) {
@@ -215,6 +277,10 @@ TEST_F(CameraHoldTest, SettingsFromKestavoIni) {
     extension.Class_Initialize();
     EXPECT_EQ(extension.ReturnLabel("ge_zoomhold", ""), c.zoom) << c.name;
     EXPECT_EQ(extension.ReturnLabel("GE_HeadingHold", ""), c.heading) << c.name;
+    EXPECT_EQ(extension.ReturnLabel("ge_zoomouthold", ""), c.zoom_out ? c.zoom_out : c.zoom)
+        << c.name;
+    EXPECT_EQ(extension.ReturnLabel("ge_zoominhold", ""), c.zoom_in ? c.zoom_in : c.zoom)
+        << c.name;
     std::vector<std::string> lines;
     const std::string log = Log();
     for (std::size_t at = log.find("Kestavo.ini"); at != std::string::npos;
@@ -245,6 +311,13 @@ TEST_F(CameraHoldTest, SettingsFromCommands) {
        "ge_headinghold: \"-2\" is not a speed from 0 to 1000; heading hold off"},
       {"ge_headinghold;7 km/h", "0", "7", ""},
       {"ge_headinghold;abc", "0", "0", ""},
+      {"ge_zoomouthold;2", "2/0", "0", ""},
+      {"ge_zoominhold;10", "2/10", "0", ""},
+      {"ge_zoomhold;5", "5", "0", ""},
+      {"ge_zoominhold;-1", "5/0", "0",
+       "ge_zoominhold: \"-1\" is not a number of seconds from 0 to 3600; zoom-in hold off"},
+      {"ge_zoomouthold;4000", "0", "0",
+       "ge_zoomouthold: \"4000\" is not a number of seconds from 0 to 3600; zoom-out hold off"},
   };
   extension.Class_Initialize();
   for (const Case& c : cases) {

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "kml/zoom_table.h"
+#include "camera/zoom_table.h"
 #include "unit/extension/extension_fixture.h"
 #include "unit/extension/road_fixture.h"
 
@@ -227,7 +227,7 @@ TEST_F(NavigationTest, LoadZoomsTakesOnlyABareFileName) {
     state.ZoomTable = {{1, 2}, {3, 4}};
     desktop.files().put(kLogPath, "");
     Run(std::string("ge_loadzooms;") + name);
-    EXPECT_EQ(state.ZoomTable, (std::vector<ZoomRow>{kml::kDefaultZoomRow})) << name;
+    EXPECT_EQ(state.ZoomTable, (std::vector<ZoomRow>{camera::kDefaultZoomRow})) << name;
     EXPECT_TRUE(Has(Log(), "default zoom table")) << name;
   }
   state.ZoomTable = {{1, 2}};

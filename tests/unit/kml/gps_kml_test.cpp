@@ -151,38 +151,6 @@ TEST_F(WriteGpsKmlTest, SpeedTextAndRangeInTheUsersUnit) {
   }
 }
 
-TEST(ZoomRangeForSpeedTest, LastQualifyingRowAfterRowZeroWins) {
-  struct Row {
-    const char* name;
-    std::vector<ZoomRow> table;
-    bool metric;
-    double knots;
-    std::int32_t expected;
-  };
-  const std::vector<Row> rows = {
-      {"0 knots", kTownTable, true, 0, 300},
-      {"20 knots is 37.04 km/h", kTownTable, true, 20, 600},
-      {"27 knots is 50.004 km/h", kTownTable, true, 27, 900},
-      {"20 knots is 23.02 mph", kTownTable, false, 20, 300},
-      {"threshold met exactly", {{5, 300}, {0, 600}}, false, 0, 600},
-      {"29.98 km/h is below 30", kTownTable, true, 16.19, 300},
-      {"falling order: the last qualifying row", {{0, 300}, {50, 900}, {30, 600}}, true, 40, 600},
-      {"row 0's threshold is never compared", {{100, 300}, {200, 600}}, true, 1, 300},
-      {"one row for every speed", {{30, 600}}, true, 1000, 600},
-      {"negative speed", kTownTable, true, -50, 300},
-      {"NaN compares with nothing", kTownTable, true, std::nan(""), 300},
-      {"infinity passes every threshold", kTownTable, true, std::numeric_limits<double>::infinity(),
-       900},
-      {"empty table", {}, true, 20, 0},
-  };
-  for (const Row& row : rows) {
-    SharedState state;
-    state.ZoomTable = row.table;
-    state.MetricUnits = ToFlag(row.metric);
-    EXPECT_EQ(ZoomRangeForSpeed(state, row.knots), row.expected) << "row: " << row.name;
-  }
-}
-
 TEST_F(WriteGpsKmlTest, BadFixesWriteNothing) {
   struct Row {
     const char* name;

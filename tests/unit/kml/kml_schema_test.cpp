@@ -23,12 +23,12 @@
 #include <system_error>
 #include <vector>
 
+#include "camera/zoom_table.h"
 #include "core/context.h"
 #include "core/shared_state.h"
 #include "core/steps.h"
 #include "kml/gps_kml.h"
 #include "kml/startup_files.h"
-#include "kml/zoom_table.h"
 #include "nmea/nmea.h"
 #include "nmea/sim_gps.h"
 #include "platform/sim/desktop.h"
@@ -124,7 +124,7 @@ class Scene {
     Steps steps;
     ReadTemplates(ctx_, steps);
     EXPECT_FALSE(steps.failed()) << steps.error_line();
-    LoadZoomTable(ctx_, "Zooms.ini");
+    camera::LoadZoomTable(ctx_, "Zooms.ini");
     state_.GpsSource = gps_;
     state_.Tilt = 45;
     state_.Darkness = 100;
@@ -350,7 +350,7 @@ TEST(ShippedDataTest, TemplatesCarryWhatTheFilesNeed) {
 
 TEST(ShippedDataTest, ZoomTablesRiseWithPositiveRanges) {
   for (const char* name : {"Zooms.ini", "RoadZooms.ini"}) {
-    const std::vector<ZoomRow> rows = ParseZoomTable(DataFile(name));
+    const std::vector<ZoomRow> rows = camera::ParseZoomTable(DataFile(name));
     ASSERT_GT(rows.size(), 2u) << name;
     EXPECT_EQ(rows[0][0], 0) << name;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -363,11 +363,11 @@ TEST(ShippedDataTest, ZoomTablesRiseWithPositiveRanges) {
   }
   // Road mode looks further ahead than town mode at every speed.
   SharedState town;
-  town.ZoomTable = ParseZoomTable(DataFile("Zooms.ini"));
+  town.ZoomTable = camera::ParseZoomTable(DataFile("Zooms.ini"));
   SharedState road;
-  road.ZoomTable = ParseZoomTable(DataFile("RoadZooms.ini"));
+  road.ZoomTable = camera::ParseZoomTable(DataFile("RoadZooms.ini"));
   for (double knots = 0; knots < 100; knots += 0.5) {
-    ASSERT_GT(ZoomRangeForSpeed(road, knots), ZoomRangeForSpeed(town, knots)) << knots << " knots";
+    ASSERT_GT(camera::ZoomRangeForSpeed(road, knots), camera::ZoomRangeForSpeed(town, knots)) << knots << " knots";
   }
 }
 

@@ -1,6 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Makes the release zip into OUT and checks what it holds: the DLL (a Release build
-# of VERSION), the data files, and INSTALL.txt and skins.md with CR LF line ends.
+# of VERSION), the data files, and INSTALL.txt, skins.md and Kestavo.ini.example with
+# CR LF line ends, but no Kestavo.ini (without one the camera works as it always did).
 #   cmake -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DOUT=<dir> -DZIP=<name.zip>
 #         -DDATA=<data dir> -DVERSION=<x.y.z> -P check_package.cmake
 file(REMOVE_RECURSE "${OUT}")
@@ -20,7 +21,7 @@ endif()
 string(REGEX REPLACE "\\.zip$" "" _folder "${ZIP}")
 file(GLOB _data RELATIVE "${DATA}" "${DATA}/*.ini")
 set(_missing "")
-foreach(_name Kestavo.dll INSTALL.txt skins.md ${_data})
+foreach(_name Kestavo.dll INSTALL.txt skins.md Kestavo.ini.example ${_data})
   string(FIND "${_listing}" "${_folder}/${_name}" _at)
   if(_at EQUAL -1)
     list(APPEND _missing "${_folder}/${_name}")
@@ -28,6 +29,9 @@ foreach(_name Kestavo.dll INSTALL.txt skins.md ${_data})
 endforeach()
 if(_missing)
   message(FATAL_ERROR "${ZIP} lacks ${_missing}; it holds:\n${_listing}")
+endif()
+if(_listing MATCHES "/Kestavo\\.ini(\n|$)")
+  message(FATAL_ERROR "${ZIP} holds a Kestavo.ini:\n${_listing}")
 endif()
 file(MAKE_DIRECTORY "${OUT}/unpacked")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${OUT}/${ZIP}" WORKING_DIRECTORY "${OUT}/unpacked"
@@ -37,7 +41,7 @@ if(NOT _rc EQUAL 0)
 endif()
 set(_unpacked "${OUT}/unpacked/${_folder}")
 # Older Notepad shows a text with bare LF as one line.
-foreach(_text INSTALL.txt skins.md)
+foreach(_text INSTALL.txt skins.md Kestavo.ini.example)
   # Byte by byte: file(READ) would drop the CRs of a text.
   file(READ "${_unpacked}/${_text}" _bytes HEX)
   string(REGEX REPLACE "(..)" "<\\1>" _bytes "${_bytes}")

@@ -185,12 +185,18 @@ cmp -s "$work/f12/summary.txt" "$work/summary-first.txt" && passed=$((passed + 1
   { failed=$((failed + 1)); echo "FAILED replay-again-kept: the first run's summary changed"; }
 [[ -s $work/f12/zoom-profile.svg && -s $work/f12/summary.txt ]] \
   && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAILED replay-files: no picture or summary"; }
-expect replay-bad-zoom-hold 2 'zoom-hold needs seconds from 0 to 3600' "$sim" replay --drive town-and-country --zoom-hold -1
+expect replay-bad-zoom-hold 2 'zoom-hold needs a number of seconds from 0 to 3600' "$sim" replay --drive town-and-country --zoom-hold -1
 expect replay-bad-heading-hold 2 'heading-hold needs a speed' "$sim" replay --drive town-and-country --heading-hold 5kmh
 expect run-zoom-hold 2 'belong to replay' "$sim" --zoom-hold 3 run "$work/good.txt"
 expect replay-held 0 'held +[0-9.]+ % of the driving time.*' "$sim" --folder "$work/f14" replay --nmea "$work/short.nmea" --zoom-hold 3 --heading-hold 5
 grep -q 'ZoomHold=3' "$work/f14/C/Kestavo/Kestavo.ini" && grep -q "table's range" "$work/f14/zoom-profile.svg" \
   && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAILED replay-held-files: no Kestavo.ini or no table's range"; }
+expect replay-direction-holds 0 "off the table  [0-9.]+ % of the driving time closer than the table's range, [0-9.]+ % farther" \
+  "$sim" --folder "$work/f15" replay --nmea "$work/short.nmea" --zoom-out-hold 1 --zoom-in-hold 10
+grep -q '^ZoomOutHold=1' "$work/f15/C/Kestavo/Kestavo.ini" && grep -q '^ZoomInHold=10' "$work/f15/C/Kestavo/Kestavo.ini" &&
+  grep -Eq '^hunts +[0-9]+ \(a range held under 10 s' "$work/f15/summary.txt" \
+  && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAILED replay-direction-files: no Kestavo.ini keys or no hunts"; }
+expect replay-bad-zoom-in-hold 2 "zoom-in-hold needs a number of seconds from 0 to 3600, not 'x'" "$sim" replay --drive town-and-country --zoom-in-hold x
 expect nmea-unknown-drive 2 "no built-in drive 'moon'" "$sim" nmea --drive moon
 expect nmea-bad-every 2 'every needs a whole number' "$sim" nmea --drive town-and-country --every 0
 # The drive as a recording replays as one: every 60th of its 1869 fixes.

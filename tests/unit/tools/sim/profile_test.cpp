@@ -65,6 +65,44 @@ TEST(ProfileTest, EdgeProfiles) {
   EXPECT_DOUBLE_EQ(s.minutes, 12.0 / 60.0);
 }
 
+// A hunt is a range that stood under 10 s before the range it left came back.
+TEST(ProfileTest, HuntsUnderTenSeconds) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> ranges;  // a fix a second
+    std::int64_t hunts;
+  };
+  const auto repeat = [](std::int32_t range, int seconds) {
+    return std::vector<std::int32_t>(static_cast<std::size_t>(seconds), range);
+  };
+  const auto join = [](std::initializer_list<std::vector<std::int32_t>> parts) {
+    std::vector<std::int32_t> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  const Case cases[] = {
+      {"out and back in 9 s", join({repeat(300, 5), repeat(600, 9), repeat(300, 5)}), 1},
+      {"out and back in 10 s is no hunt", join({repeat(300, 5), repeat(600, 10), repeat(300, 5)}),
+       0},
+      {"in and out again", join({repeat(600, 5), repeat(300, 2), repeat(600, 5)}), 1},
+      {"a staircase is no hunt", join({repeat(300, 5), repeat(400, 2), repeat(600, 5)}), 0},
+      {"a hunt at every return", {300, 600, 300, 600, 300}, 3},
+      {"before the first write nothing counts", {0, 0, 300, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Summarize(Ranges(c.ranges), {}).hunts, c.hunts) << c.name;
+  }
+  // The time without a fix counts for the range written before it.
+  Profile gap = Ranges(join({repeat(300, 5), repeat(600, 4), repeat(300, 5)}));
+  gap.samples[6].valid = false;
+  gap.samples[6].duration_ms = 20000;
+  EXPECT_EQ(Summarize(gap, {}).hunts, 0);
+  const std::string text = FormatSummary(Summarize(Ranges({300, 600, 300}), {}));
+  EXPECT_NE(text.find("hunts          1 (a range held under 10 s, then back to the one before)"),
+            std::string::npos)
+      << text;
+}
+
 // The camera hold's figures: time at another range than the table's, of the time with
 // a valid fix and a range, and the heading turned while standing (below 5 km/h).
 TEST(ProfileTest, PriceAndGainOfACameraHold) {
@@ -77,10 +115,10 @@ TEST(ProfileTest, PriceAndGainOfACameraHold) {
   const Fix fixes[] = {
       {0, true, 0, 300, 0},         // before the first write: counts for nothing
       {30, true, 400, 400, 90},     //
-      {45, true, 400, 600, 90},     // held: off the table
+      {45, true, 400, 600, 90},     // held: off the table, closer
       {45, true, 600, 600, 92},     //
-      {3, true, 600, 300, 350},     // standing: 102 degrees the short way round
-      {2, true, 600, 300, 10},      // standing: 20 degrees across north
+      {3, true, 600, 300, 350},     // standing: 102 degrees the short way round; farther
+      {2, true, 600, 300, 10},      // standing: 20 degrees across north; farther
       {0, false, 600, 300, 10},     // no fix: no driving time
       {40, true, 600, 600, 200},    // moving: its turn does not count
   };
@@ -96,8 +134,16 @@ TEST(ProfileTest, PriceAndGainOfACameraHold) {
   EXPECT_EQ(s.driving_ms, 6000);
   EXPECT_EQ(s.off_table_ms, 3000);
   EXPECT_DOUBLE_EQ(s.off_table_share, 0.5);
+  EXPECT_EQ(s.closer_ms, 1000);
+  EXPECT_EQ(s.farther_ms, 2000);
+  EXPECT_DOUBLE_EQ(s.closer_share, 1.0 / 6.0);
+  EXPECT_DOUBLE_EQ(s.farther_share, 2.0 / 6.0);
   EXPECT_DOUBLE_EQ(s.standing_turn, 122);
   std::string text = FormatSummary(s);
+  EXPECT_NE(text.find("off the table  16.7 % of the driving time closer than the table's range, "
+                      "33.3 % farther\n"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("held           50.0 % of the driving time at another range than the "
                       "table's\nstanding turn  122.0 degrees written below 5 km/h\n"),
             std::string::npos)
@@ -111,7 +157,8 @@ TEST(ProfileTest, PriceAndGainOfACameraHold) {
   // Without a hold the summary is as it was.
   p.held = false;
   text = FormatSummary(Summarize(p, {}));
-  EXPECT_EQ(text.find("held"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\nheld"), std::string::npos) << text;
+  EXPECT_EQ(text.find("off the table"), std::string::npos) << text;
   EXPECT_EQ(text.find("standing"), std::string::npos) << text;
 }
 

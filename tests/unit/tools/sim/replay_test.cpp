@@ -105,7 +105,8 @@ TEST(ReplayTest, CameraHoldFromTheSessionsKestavoIni) {
   Session session(options, out);
   const Profile profile = Replay(session, drive);
   EXPECT_TRUE(profile.held);
-  EXPECT_EQ(session.state().Camera.ZoomHoldSeconds, 3);
+  EXPECT_EQ(session.state().Camera.ZoomOutHoldSeconds, 3);
+  EXPECT_EQ(session.state().Camera.ZoomInHoldSeconds, 3);
   std::vector<std::int32_t> ranges, table;
   for (const ProfileSample& s : profile.samples) {
     ranges.push_back(s.range);

@@ -133,6 +133,23 @@ TEST(SvgTest, SpanLabelsStandAboveTheSpeedPanel) {
   }
 }
 
+// Close gaps of a long drive (the Reno drive at 41 and 42 minutes of 184): a label
+// that would run into the one before it on its row is left out, its span stays.
+TEST(SvgTest, CloseSpansDoNotPrintTheirLabelsOverEachOther) {
+  Profile p;
+  const std::int64_t minute = 60000;
+  p.samples.push_back({.at_ms = 0, .duration_ms = 184 * minute, .speed = 50, .valid = true,
+                       .range = 300});
+  const std::vector<DriveSpan> spans = {{41 * minute, 41 * minute + 30000, "no fix"},
+                                        {42 * minute, 42 * minute + 20000, "no fix"},
+                                        {42 * minute, 60 * minute, "night"},
+                                        {60 * minute, 61 * minute, "no fix"}};
+  const std::string svg = ZoomProfileSvg(p, {{0, 300}}, spans, "long");
+  EXPECT_EQ(Count(svg, ">no fix</text>"), 2u) << "the one at 42 min is left out";
+  EXPECT_EQ(Count(svg, ">night</text>"), 1u) << "a label of the other row is no obstacle";
+  EXPECT_EQ(Count(svg, "<title>no fix</title>"), 3u) << "every span is shaded";
+}
+
 TEST(SvgTest, WellFormedForXmllint) {
   const std::string xmllint = KESTAVO_XMLLINT;
   if (xmllint.empty()) GTEST_SKIP() << "no xmllint";

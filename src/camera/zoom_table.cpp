@@ -1,13 +1,14 @@
-#include "kml/zoom_table.h"
+#include "camera/zoom_table.h"
 
 #include <cstdint>
 #include <optional>
 
+#include "camera/camera_hold.h"
+#include "core/log.h"
 #include "core/numbers.h"
 #include "core/steps.h"
-#include "kml/camera_hold.h"
 
-namespace kestavo::kml {
+namespace kestavo::camera {
 namespace {
 
 // A cell takes the number only when it fits; otherwise it keeps what it held.
@@ -32,6 +33,26 @@ void ReadLine(std::string_view line, std::vector<ZoomRow>& rows) {
 
 }  // namespace
 
+double SpeedInUnit(const SharedState& state, double speed_knots) {
+  return speed_knots * (state.MetricUnits != kFalse ? kKmhPerKnot : kMphPerKnot);
+}
+
+std::int32_t ZoomRangeForSpeed(const SharedState& state, double speed_knots) {
+  const std::int32_t row = ZoomRowForSpeed(state, speed_knots);
+  return row < 0 ? 0 : state.ZoomTable[static_cast<std::size_t>(row)][1];
+}
+
+std::int32_t ZoomRowForSpeed(const SharedState& state, double speed_knots) {
+  const std::vector<ZoomRow>& table = state.ZoomTable;
+  if (table.empty()) return -1;
+  const double speed = SpeedInUnit(state, speed_knots);
+  std::size_t found = 0;
+  for (std::size_t row = 1; row < table.size(); ++row) {
+    if (table[row][0] <= speed) found = row;
+  }
+  return static_cast<std::int32_t>(found);
+}
+
 std::vector<ZoomRow> ParseZoomTable(std::string_view content) {
   // The table grows one spare row of zeros past each data line; the last spare goes
   // at the end. Row 0 starts as the default, so its range stays 300 when it overflows.
@@ -54,18 +75,23 @@ std::vector<ZoomRow> ParseZoomTable(std::string_view content) {
 void LoadZoomTable(Context& ctx, const std::string& file_name) {
   std::vector<ZoomRow>& table = ctx.state.ZoomTable;
   // A zoom hold starts afresh on the new table's range.
-  kml::ForgetZoomHold(ctx.state.Camera);
+  camera::ForgetZoomHold(ctx.state.Camera);
   // Each step may fail on its own; whatever fails, the default row stands.
   Steps steps;
   steps.run([&] { table.assign(1, kDefaultZoomRow); });
   steps.run([&] {
     Files& files = ctx.platform.files;
     const std::string path = files.extension_folder() + "\\" + file_name;
-    if (!files.normal_file_exists(path)) return;
+    if (!files.normal_file_exists(path)) {
+      // Without this line a misnamed file looks like a camera that never zooms.
+      WriteLog(files, "zooms: no file " + file_name + " in Kestavo's folder; the range is " +
+                          std::to_string(kDefaultZoomRow[1]) + " m at every speed");
+      return;
+    }
     // Parsed aside, so that a read or memory failure halfway leaves the default row.
     std::vector<ZoomRow> rows = ParseZoomTable(files.read(path, false));
     table = std::move(rows);
   });
 }
 
-}  // namespace kestavo::kml
+}  // namespace kestavo::camera

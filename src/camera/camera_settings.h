@@ -2,7 +2,9 @@
 // writes it.
 //
 //   [Camera]
-//   ZoomHold=3        ; seconds a new zoom row must hold (0 or no key: off)
+//   ZoomHold=3        ; seconds a new zoom row must hold, either way (0 or no key: off)
+//   ZoomOutHold=2     ; seconds a farther row must hold; wins over ZoomHold
+//   ZoomInHold=10     ; seconds a closer row must hold; wins over ZoomHold
 //   HeadingHold=5     ; below this speed (km/h or mph, as the front end shows)
 //                     ; the heading is held (0 or no key: off)
 //
@@ -18,13 +20,20 @@
 
 #include "core/context.h"
 
-namespace kestavo::kml {
+namespace kestavo::camera {
 
 inline constexpr const char* kSettingsFileName = "Kestavo.ini";
 
+// The settings, by the keys and commands that set them.
+enum class CameraSetting { kZoomHold, kZoomOutHold, kZoomInHold, kHeadingHold };
+
+// Whether a value is one that the setting accepts: finite, from 0 to its maximum.
+bool ValidCameraValue(CameraSetting setting, double value);
+
 struct CameraSettings {
-  double zoom_hold = 0;     // seconds
-  double heading_hold = 0;  // in the front end's unit
+  double zoom_out_hold = 0;  // seconds
+  double zoom_in_hold = 0;   // seconds
+  double heading_hold = 0;   // in the front end's unit
   // One log line per value that is not a number in range (that setting is off).
   std::vector<std::string> problems;
 };
@@ -38,8 +47,14 @@ CameraSettings ParseCameraSettings(std::string_view content);
 // file that cannot be read is all off with one log line. Never raises.
 void LoadCameraSettings(Context& ctx);
 
-// The log line for a bad value of a setting, from a file or a skin command: `where`
-// names the source ("Kestavo.ini [Camera] ZoomHold", "ge_zoomhold").
-std::string BadCameraValueLine(std::string_view where, std::string_view value, bool zoom);
+// What the setting wants, with the bounds that ValidCameraValue checks: "a number of
+// seconds from 0 to 3600", "a speed from 0 to 1000".
+std::string CameraValueWanted(CameraSetting setting);
 
-}  // namespace kestavo::kml
+// The log line for a bad value of a setting, from a file or a skin command: `where`
+// names the source ("Kestavo.ini [Camera] ZoomHold", "ge_zoomhold"). It names the
+// bounds that ValidCameraValue checks.
+std::string BadCameraValueLine(std::string_view where, std::string_view value,
+                               CameraSetting setting);
+
+}  // namespace kestavo::camera

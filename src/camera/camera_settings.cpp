@@ -1,14 +1,16 @@
-#include "kml/camera_settings.h"
+#include "camera/camera_settings.h"
 
+#include <cmath>
+#include <iterator>
 #include <optional>
 
+#include "camera/camera_hold.h"
 #include "core/ascii_case.h"
 #include "core/log.h"
 #include "core/numbers.h"
-#include "kml/camera_hold.h"
 #include "platform/failure.h"
 
-namespace kestavo::kml {
+namespace kestavo::camera {
 namespace {
 
 // A value from outside goes into the log shortened, on one line.
@@ -21,28 +23,54 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-struct Setting {
-  const char* key;
-  bool zoom;
-  bool seen = false;
+struct SettingRule {
+  const char* key;        // in Kestavo.ini [Camera]
+  double max;
+  const char* what;       // the value that is wanted: "a speed"
+  const char* turned_off; // what a bad value turns off
 };
+
+const SettingRule& Rule(CameraSetting setting) {
+  static const SettingRule kRules[] = {
+      {"ZoomHold", kMaxZoomHoldSeconds, "a number of seconds", "zoom hold off"},
+      {"ZoomOutHold", kMaxZoomHoldSeconds, "a number of seconds", "zoom-out hold off"},
+      {"ZoomInHold", kMaxZoomHoldSeconds, "a number of seconds", "zoom-in hold off"},
+      {"HeadingHold", kMaxHeadingHoldSpeed, "a speed", "heading hold off"},
+  };
+  return kRules[static_cast<std::size_t>(setting)];
+}
 
 }  // namespace
 
-std::string BadCameraValueLine(std::string_view where, std::string_view value, bool zoom) {
+bool ValidCameraValue(CameraSetting setting, double value) {
+  return std::isfinite(value) && value >= 0 && value <= Rule(setting).max;
+}
+
+std::string CameraValueWanted(CameraSetting setting) {
+  const SettingRule& rule = Rule(setting);
+  return std::string(rule.what) + " from 0 to " + CameraSettingText(rule.max);
+}
+
+std::string BadCameraValueLine(std::string_view where, std::string_view value,
+                               CameraSetting setting) {
   std::string shown(value.substr(0, kMaxValueShown));
   if (value.size() > kMaxValueShown) shown += "...";
   std::string line(where);
   line += ": \"";
   line += shown;
-  line += zoom ? "\" is not a number of seconds from 0 to 3600; zoom hold off"
-               : "\" is not a speed from 0 to 1000; heading hold off";
+  line += "\" is not ";
+  line += CameraValueWanted(setting);
+  line += "; ";
+  line += Rule(setting).turned_off;
   return line;
 }
 
 CameraSettings ParseCameraSettings(std::string_view content) {
+  constexpr CameraSetting kKeys[] = {CameraSetting::kZoomHold, CameraSetting::kZoomOutHold,
+                                     CameraSetting::kZoomInHold, CameraSetting::kHeadingHold};
+  // Per key: the first value of it, once seen (0 for a bad one).
+  std::optional<double> values[std::size(kKeys)];
   CameraSettings settings;
-  Setting wanted[] = {{"ZoomHold", true}, {"HeadingHold", false}};
   bool in_camera = false;
   std::size_t pos = 0;
   while (pos < content.size()) {
@@ -63,19 +91,24 @@ CameraSettings ParseCameraSettings(std::string_view content) {
     std::string_view value = Trim(line.substr(equals + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
       value = value.substr(1, value.size() - 2);
-    for (Setting& s : wanted) {
-      if (s.seen || !EqualsNoCase(key, s.key)) continue;
-      s.seen = true;
+    for (std::size_t k = 0; k < std::size(kKeys); ++k) {
+      const SettingRule& rule = Rule(kKeys[k]);
+      if (values[k] || !EqualsNoCase(key, rule.key)) continue;
       const std::optional<double> number = WholeNumber(value, ".");
-      const bool valid = number && (s.zoom ? ValidZoomHold(*number) : ValidHeadingHold(*number));
-      if (!valid) {
-        settings.problems.push_back(BadCameraValueLine(
-            std::string(kSettingsFileName) + " [Camera] " + s.key, value, s.zoom));
+      if (number && ValidCameraValue(kKeys[k], *number)) {
+        values[k] = *number;
         continue;
       }
-      (s.zoom ? settings.zoom_hold : settings.heading_hold) = *number;
+      values[k] = 0;
+      settings.problems.push_back(BadCameraValueLine(
+          std::string(kSettingsFileName) + " [Camera] " + rule.key, value, kKeys[k]));
     }
   }
+  // A direction's own key wins over ZoomHold.
+  const double both = values[0].value_or(0);
+  settings.zoom_out_hold = values[1].value_or(both);
+  settings.zoom_in_hold = values[2].value_or(both);
+  settings.heading_hold = values[3].value_or(0);
   return settings;
 }
 
@@ -94,7 +127,7 @@ void LoadCameraSettings(Context& ctx) {
   } catch (const std::bad_alloc&) {
     settings = {};
   }
-  SetZoomHold(hold, settings.zoom_hold);
+  SetZoomHold(hold, settings.zoom_out_hold, settings.zoom_in_hold);
   SetHeadingHold(hold, settings.heading_hold);
   for (const std::string& line : settings.problems) {
     try {
@@ -105,4 +138,4 @@ void LoadCameraSettings(Context& ctx) {
   }
 }
 
-}  // namespace kestavo::kml
+}  // namespace kestavo::camera

@@ -1,6 +1,8 @@
-#include "kml/zoom_table.h"
+#include "camera/zoom_table.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,17 +10,19 @@
 #include <gtest/gtest.h>
 
 #include "core/context.h"
+#include "core/log.h"
 #include "core/shared_state.h"
 #include "platform/sim/desktop.h"
 #include "sim_apps/rig.h"
 #include "support/expect_lines.h"
 
-namespace kestavo::kml {
+namespace kestavo::camera {
 namespace {
 
 using Rows = std::vector<ZoomRow>;
 
 const Rows kDefault = {{0, 300}};
+const Rows kTownTable = {{0, 300}, {30, 600}, {50, 900}};
 
 struct ParseRow {
   const char* name;
@@ -179,9 +183,13 @@ TEST_F(LoadZoomTableTest, MissingRoadZoomsAfterAnotherTableGivesTheDefault) {
   files().put(kZooms, kExampleFile);
   Load("Zooms.ini");
   ASSERT_EQ(state_.ZoomTable, kExampleRows);
+  EXPECT_EQ(files().contents(kLogPath), std::nullopt) << "a file that is there logs nothing";
   Load("RoadZooms.ini");
   EXPECT_EQ(state_.ZoomTable, kDefault);
   EXPECT_EQ(desktop_.log().count("ReadFile"), 1u) << "a missing file is not opened";
+  EXPECT_EQ(files().contents(kLogPath),
+            "zooms: no file RoadZooms.ini in Kestavo's folder; the range is 300 m at every "
+            "speed\r\n");
 }
 
 TEST_F(LoadZoomTableTest, AnyFailureLeavesTheDefaultRow) {
@@ -241,5 +249,37 @@ TEST_F(LoadZoomTableTest, FileWithLoneLineFeedsAndAHugeLine) {
   EXPECT_EQ(state_.ZoomTable, (Rows{{0, 300}, {30, 0}, {50, 900}}));
 }
 
+TEST(ZoomRangeForSpeedTest, LastQualifyingRowAfterRowZeroWins) {
+  struct Row {
+    const char* name;
+    std::vector<ZoomRow> table;
+    bool metric;
+    double knots;
+    std::int32_t expected;
+  };
+  const std::vector<Row> rows = {
+      {"0 knots", kTownTable, true, 0, 300},
+      {"20 knots is 37.04 km/h", kTownTable, true, 20, 600},
+      {"27 knots is 50.004 km/h", kTownTable, true, 27, 900},
+      {"20 knots is 23.02 mph", kTownTable, false, 20, 300},
+      {"threshold met exactly", {{5, 300}, {0, 600}}, false, 0, 600},
+      {"29.98 km/h is below 30", kTownTable, true, 16.19, 300},
+      {"falling order: the last qualifying row", {{0, 300}, {50, 900}, {30, 600}}, true, 40, 600},
+      {"row 0's threshold is never compared", {{100, 300}, {200, 600}}, true, 1, 300},
+      {"one row for every speed", {{30, 600}}, true, 1000, 600},
+      {"negative speed", kTownTable, true, -50, 300},
+      {"NaN compares with nothing", kTownTable, true, std::nan(""), 300},
+      {"infinity passes every threshold", kTownTable, true, std::numeric_limits<double>::infinity(),
+       900},
+      {"empty table", {}, true, 20, 0},
+  };
+  for (const Row& row : rows) {
+    SharedState state;
+    state.ZoomTable = row.table;
+    state.MetricUnits = ToFlag(row.metric);
+    EXPECT_EQ(ZoomRangeForSpeed(state, row.knots), row.expected) << "row: " << row.name;
+  }
+}
+
 }  // namespace
-}  // namespace kestavo::kml
+}  // namespace kestavo::camera

@@ -1,11 +1,12 @@
-#include "kml/camera_hold.h"
+#include "camera/camera_hold.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "camera/zoom_table.h"
 #include "core/numbers.h"
-#include "kml/gps_kml.h"
 
-namespace kestavo::kml {
+namespace kestavo::camera {
 namespace {
 
 constexpr double kSecondsPerDay = 86400;
@@ -28,12 +29,8 @@ double Tick(CameraHold& hold, Clock& clock) {
   return hold.ClockSeconds;
 }
 
-double SpeedInUnit(const SharedState& state, double speed_knots) {
-  return speed_knots * (state.MetricUnits != kFalse ? kKmhPerKnot : kMphPerKnot);
-}
-
 // One fix for the zoom hold: the table's row for it is `row`, at time `t`.
-void TakeRow(CameraHold& hold, std::int32_t row, double t) {
+void TakeRow(CameraHold& hold, const std::vector<ZoomRow>& table, std::int32_t row, double t) {
   const std::int32_t held = hold.HeldRow;
   const auto rows = static_cast<std::int32_t>(hold.RunSince.size());
   for (std::int32_t k = 0; k < rows; ++k) {
@@ -45,11 +42,19 @@ void TakeRow(CameraHold& hold, std::int32_t row, double t) {
       since = t;
     }
   }
+  const std::int32_t held_range = table[static_cast<std::size_t>(held)][1];
   auto held_long_enough = [&](std::int32_t k) {
-    return t - hold.RunSince[static_cast<std::size_t>(k)] + kClockEpsilon >= hold.ZoomHoldSeconds;
+    const std::int32_t range = table[static_cast<std::size_t>(k)][1];
+    const double wait = range > held_range   ? hold.ZoomOutHoldSeconds
+                        : range < held_range ? hold.ZoomInHoldSeconds
+                                             : std::min(hold.ZoomOutHoldSeconds,
+                                                        hold.ZoomInHoldSeconds);
+    return t - hold.RunSince[static_cast<std::size_t>(k)] + kClockEpsilon >= wait;
   };
-  // The rows that qualify lie next to the held one: a row farther out has stood for
-  // no longer than a nearer one.
+  // The rows that qualify lie next to the held one: a row farther out in the table
+  // has stood for no longer than a nearer one. (In a table whose ranges do not rise
+  // with the rows, the first row that has not waited its own direction's hold stops
+  // the move there.)
   std::int32_t target = held;
   if (row > held) {
     for (std::int32_t k = held + 1; k <= row && held_long_enough(k); ++k) target = k;
@@ -57,6 +62,17 @@ void TakeRow(CameraHold& hold, std::int32_t row, double t) {
     for (std::int32_t k = held - 1; k >= row && held_long_enough(k); --k) target = k;
   }
   if (target == held) return;
+  // A turn back (a zoom-in after a zoom-out, or the other way round) waits besides
+  // until the held range has stood for the longer of the two holds, so that a
+  // short zoom-out hold does not undo a long zoom-in at once.
+  const std::int32_t target_range = table[static_cast<std::size_t>(target)][1];
+  const int move = target_range > held_range ? 1 : target_range < held_range ? -1 : 0;
+  const double longer = std::max(hold.ZoomOutHoldSeconds, hold.ZoomInHoldSeconds);
+  if (move != 0 && hold.LastMove != 0 && move != hold.LastMove &&
+      t - hold.HeldSince + kClockEpsilon < longer)
+    return;
+  if (move != 0) hold.LastMove = move;
+  hold.HeldSince = t;
   // Rows between the old and the new held row now lie on the other side of it; rows
   // beyond the new one keep their waiting.
   for (std::int32_t k = std::min(held, target); k <= std::max(held, target); ++k)
@@ -64,19 +80,30 @@ void TakeRow(CameraHold& hold, std::int32_t row, double t) {
   hold.HeldRow = target;
 }
 
+// The hold starts on `row`, as though it had just moved there, in no direction.
+void StartHold(CameraHold& hold, std::int32_t row, std::size_t rows, double t) {
+  hold.HeldRow = row;
+  hold.RunSince.assign(rows, -1);
+  hold.HeldSince = t;
+  hold.LastMove = 0;
+}
+
 }  // namespace
 
-bool ValidZoomHold(double seconds) {
-  return std::isfinite(seconds) && seconds >= 0 && seconds <= kMaxZoomHoldSeconds;
+bool ZoomHoldOn(const CameraHold& hold) {
+  return hold.ZoomOutHoldSeconds > 0 || hold.ZoomInHoldSeconds > 0;
 }
 
-bool ValidHeadingHold(double speed) {
-  return std::isfinite(speed) && speed >= 0 && speed <= kMaxHeadingHoldSpeed;
-}
-
-void SetZoomHold(CameraHold& hold, double seconds) {
-  hold.ZoomHoldSeconds = seconds;
-  if (seconds <= 0) ForgetZoomHold(hold);
+void SetZoomHold(CameraHold& hold, double out_seconds, double in_seconds) {
+  hold.ZoomOutHoldSeconds = out_seconds;
+  hold.ZoomInHoldSeconds = in_seconds;
+  if (!ZoomHoldOn(hold)) {
+    hold.HeldRow = -1;
+    hold.RunSince.clear();
+    return;
+  }
+  // Whatever waited under the old setting waits afresh from now.
+  CameraFixLost(hold);
 }
 
 void SetHeadingHold(CameraHold& hold, double speed) {
@@ -88,6 +115,7 @@ void SetHeadingHold(CameraHold& hold, double speed) {
 void ForgetZoomHold(CameraHold& hold) {
   hold.HeldRow = -1;
   hold.RunSince.clear();
+  hold.ShownRow = -1;
 }
 
 void CameraFixLost(CameraHold& hold) {
@@ -96,22 +124,29 @@ void CameraFixLost(CameraHold& hold) {
 
 std::int32_t CameraRange(SharedState& state, Clock& clock, double speed_knots, bool advance) {
   CameraHold& hold = state.Camera;
-  if (!(hold.ZoomHoldSeconds > 0)) return ZoomRangeForSpeed(state, speed_knots);
   const std::vector<ZoomRow>& table = state.ZoomTable;
+  const auto rows = static_cast<std::int32_t>(table.size());
+  if (!ZoomHoldOn(hold)) {
+    const std::int32_t row = ZoomRowForSpeed(state, speed_knots);
+    if (advance) hold.ShownRow = row;
+    return row < 0 ? 0 : table[static_cast<std::size_t>(row)][1];
+  }
   if (table.empty()) return 0;
-  const bool holding = hold.HeldRow >= 0 && hold.RunSince.size() == table.size();
-  if (!advance) {
-    return holding ? table[static_cast<std::size_t>(hold.HeldRow)][1]
-                   : ZoomRangeForSpeed(state, speed_knots);
-  }
+  // Turned on while writing: the hold starts from the row on show.
+  const std::int32_t from = hold.HeldRow >= 0 && hold.RunSince.size() == table.size()
+                                ? hold.HeldRow
+                                : (hold.ShownRow >= 0 && hold.ShownRow < rows ? hold.ShownRow : -1);
   const std::int32_t row = ZoomRowForSpeed(state, speed_knots);
+  if (!advance) return table[static_cast<std::size_t>(from >= 0 ? from : row)][1];
   const double t = Tick(hold, clock);
-  if (!holding) {
-    hold.HeldRow = row;
-    hold.RunSince.assign(table.size(), -1);
+  if (from < 0) {
+    StartHold(hold, row, table.size(), t);
   } else {
-    TakeRow(hold, row, t);
+    if (from != hold.HeldRow || hold.RunSince.size() != table.size())
+      StartHold(hold, from, table.size(), t);
+    TakeRow(hold, table, row, t);
   }
+  hold.ShownRow = hold.HeldRow;
   return table[static_cast<std::size_t>(hold.HeldRow)][1];
 }
 
@@ -143,4 +178,4 @@ std::string CameraSettingText(double value) {
   return text + "." + digits;
 }
 
-}  // namespace kestavo::kml
+}  // namespace kestavo::camera
