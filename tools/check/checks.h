@@ -12,7 +12,8 @@ namespace kestavo::check {
 // What the checks find and the later ones use.
 struct Findings {
   std::string folder;        // the extension folder: that of this architecture's DLL
-  std::string net_template;  // "Net.kml.ini" as Kestavo reads it ("" when missing)
+  std::string net_template;  // "Net.kml.ini" as Kestavo reads it
+  bool net_template_read = false;
   std::string open_command;  // Google Earth's KML open command ("" when missing)
 };
 

@@ -114,6 +114,9 @@ struct Registered {
 // users', as COM looks them up.
 Registered ReadRegistration(Registry& registry, int bits) {
   ViewRegistry view(registry, bits == 64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY);
+  // A ProgID is a key that Windows shares between the views; Wine keeps it in the
+  // 64-bit view alone.
+  ViewRegistry other(registry, bits == 64 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY);
   const std::string prog_id = "Software\\Classes\\" + Narrow(com::kProgId) + "\\CLSID";
   Registered found;
   found.bits = bits;
@@ -122,7 +125,8 @@ Registered ReadRegistration(Registry& registry, int bits) {
     const char* scope;
   } scopes[] = {{kHkeyCurrentUser, "for the current user"}, {kHkeyLocalMachine, "for all users"}};
   for (const auto& scope : scopes) {
-    const std::string clsid = earth::ReadRegistryString(view, scope.root, prog_id, "");
+    std::string clsid = earth::ReadRegistryString(view, scope.root, prog_id, "");
+    if (clsid.empty()) clsid = earth::ReadRegistryString(other, scope.root, prog_id, "");
     if (clsid.empty()) continue;
     const std::string path = earth::ReadRegistryString(
         view, scope.root, "Software\\Classes\\CLSID\\" + clsid + "\\InprocServer32", "");
@@ -302,7 +306,10 @@ void CheckFiles(Report& report, System& system, Findings& findings) {
       continue;
     }
     const std::string text = kml::DecodeTemplate(bytes, system.locale);
-    if (t.name == std::string(kml::kNetTemplateFile)) findings.net_template = text;
+    if (t.name == std::string(kml::kNetTemplateFile)) {
+      findings.net_template = text;
+      findings.net_template_read = true;
+    }
     const std::vector<std::string> found = Placeholders(text);
     std::vector<std::string> lacking;
     for (const char* needed : t.needed) {
@@ -486,6 +493,13 @@ void CheckPlaces(Report& report, System& system, const Findings& findings) {
                path + " holds Kestavo's entry " + std::to_string(entries) + " times",
                std::string("delete all but one ") + kml::kViewModeMarker +
                    " in Google Earth's Places");
+    return;
+  }
+  if (!findings.net_template_read) {
+    // Its own failure above; where the entry would go depends on it.
+    report.add(Verdict::kOk, check,
+               path + " is well-formed; without " + kml::kNetTemplateFile +
+                   " Kestavo adds no entry to it");
     return;
   }
   const kml::MyPlacesEdit edit = kml::EditMyPlaces(
