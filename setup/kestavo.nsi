@@ -82,6 +82,12 @@ Page custom ScopePage ScopePageLeave
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\INSTALL.txt"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Show INSTALL.txt"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+; "Check this PC now": kestavo-check of the Windows' own architecture, in a console
+; that stays open.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Check this PC now"
+!define MUI_FINISHPAGE_RUN_FUNCTION RunCheck
+!define MUI_FINISHPAGE_RUN_NOTCHECKED
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -166,6 +172,14 @@ Function ScopePageLeave
     StrCpy $AllUsers 0
   ${EndIf}
   !insertmacro DefaultFolder
+FunctionEnd
+
+Function RunCheck
+  StrCpy $0 x86
+  ${If} ${RunningX64}
+    StrCpy $0 x64
+  ${EndIf}
+  Exec '"$SYSDIR\cmd.exe" /k ""$INSTDIR\$0\kestavo-check.exe" --earth"'
 FunctionEnd
 
 ; --- steps ----------------------------------------------------------------------
@@ -291,10 +305,12 @@ Section "Kestavo" SecMain
 
   SetOutPath "$INSTDIR\x86"
   File "${STAGE_X86}/Kestavo.dll"
+  File "${STAGE_X86}/kestavo-check.exe"
   !insertmacro KestavoDataFiles InstallDataFile x86
   ${If} ${RunningX64}
     SetOutPath "$INSTDIR\x64"
     File "${STAGE_X64}/Kestavo.dll"
+    File "${STAGE_X64}/kestavo-check.exe"
     !insertmacro KestavoDataFiles InstallDataFile x64
   ${EndIf}
 
@@ -394,6 +410,7 @@ FunctionEnd
 
 !macro UninstallFolder _arch
   Delete "$INSTDIR\${_arch}\Kestavo.dll"
+  Delete "$INSTDIR\${_arch}\kestavo-check.exe"
   !insertmacro KestavoDataFiles UninstallDataFile ${_arch}
   ; What Kestavo wrote there, and what a write cut short may have left.
   Delete "$INSTDIR\${_arch}\NET.kml"

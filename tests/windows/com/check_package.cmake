@@ -1,6 +1,6 @@
 cmake_minimum_required(VERSION 3.25)
 # Makes the release zip into OUT and checks what it holds: the DLL (a Release build
-# of VERSION), the data files, and INSTALL.txt and skins.md with CR LF line ends.
+# of VERSION), kestavo-check.exe, the data files, and INSTALL.txt and skins.md with CR LF line ends.
 #   cmake -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DOUT=<dir> -DZIP=<name.zip>
 #         -DDATA=<data dir> -DVERSION=<x.y.z> -P check_package.cmake
 file(REMOVE_RECURSE "${OUT}")
@@ -20,7 +20,7 @@ endif()
 string(REGEX REPLACE "\\.zip$" "" _folder "${ZIP}")
 file(GLOB _data RELATIVE "${DATA}" "${DATA}/*.ini")
 set(_missing "")
-foreach(_name Kestavo.dll INSTALL.txt skins.md ${_data})
+foreach(_name Kestavo.dll kestavo-check.exe INSTALL.txt skins.md ${_data})
   string(FIND "${_listing}" "${_folder}/${_name}" _at)
   if(_at EQUAL -1)
     list(APPEND _missing "${_folder}/${_name}")
