@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,28 @@ std::string Number(double value) {
   return text;
 }
 
+// The bytes of the shipped data file `name`; nullopt once its failure is reported
+// (`missing` says what goes wrong without it).
+std::optional<std::string> ReadDataFile(Report& report, Files& files, const std::string& folder,
+                                        const char* name, const std::string& missing) {
+  const std::string path = folder + "\\" + name;
+  const std::string check = std::string("data file ") + name;
+  if (!files.normal_file_exists(path)) {
+    report.add(Verdict::kFailed, check, "missing in " + folder + ": " + missing,
+               std::string("put the shipped ") + name + " back beside Kestavo.dll: " +
+                   kReinstall);
+    return std::nullopt;
+  }
+  std::string error;
+  std::string bytes = ReadOrEmpty(files, path, &error);
+  if (!error.empty()) {
+    report.add(Verdict::kFailed, check, "cannot be read (" + error + ")",
+               "give the user who runs Drivolan read access to " + path);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
 struct TemplateFile {
   const char* name;
   std::vector<const char*> needed;  // without these Kestavo's file does not work
@@ -290,22 +313,11 @@ void CheckFiles(Report& report, System& system, Findings& findings) {
       {kml::kModeTemplateFile, {"[DARKNESS]"}, "the night darkening"},
   };
   for (const TemplateFile& t : templates) {
-    const std::string path = folder + "\\" + t.name;
     const std::string check = std::string("data file ") + t.name;
-    if (!files.normal_file_exists(path)) {
-      report.add(Verdict::kFailed, check, "missing in " + folder + ": " + t.use + " is empty",
-                 std::string("put the shipped ") + t.name + " back beside Kestavo.dll: " +
-                     kReinstall);
-      continue;
-    }
-    std::string error;
-    const std::string bytes = ReadOrEmpty(files, path, &error);
-    if (!error.empty()) {
-      report.add(Verdict::kFailed, check, "cannot be read (" + error + ")",
-                 "give the user who runs Drivolan read access to " + path);
-      continue;
-    }
-    const std::string text = kml::DecodeTemplate(bytes, system.locale);
+    const std::optional<std::string> bytes =
+        ReadDataFile(report, files, folder, t.name, std::string(t.use) + " is empty");
+    if (!bytes) continue;
+    const std::string text = kml::DecodeTemplate(*bytes, system.locale);
     if (t.name == std::string(kml::kNetTemplateFile)) {
       findings.net_template = text;
       findings.net_template_read = true;
@@ -330,28 +342,17 @@ void CheckFiles(Report& report, System& system, Findings& findings) {
   }
 
   for (const char* name : {"Zooms.ini", "RoadZooms.ini"}) {
-    const std::string path = folder + "\\" + name;
     const std::string check = std::string("data file ") + name;
-    if (!files.normal_file_exists(path)) {
-      report.add(Verdict::kFailed, check,
-                 "missing in " + folder + ": the camera stays at the range 300",
-                 std::string("put the shipped ") + name + " back beside Kestavo.dll: " + kReinstall);
-      continue;
-    }
-    std::string error;
-    const std::string content = ReadOrEmpty(files, path, &error);
-    if (!error.empty()) {
-      report.add(Verdict::kFailed, check, "cannot be read (" + error + ")",
-                 "give the user who runs Drivolan read access to " + path);
-      continue;
-    }
-    const std::vector<ZoomRow> rows = kml::ParseZoomTable(content);
+    const std::optional<std::string> content =
+        ReadDataFile(report, files, folder, name, "the camera stays at the range 300");
+    if (!content) continue;
+    const std::vector<ZoomRow> rows = kml::ParseZoomTable(*content);
     std::string table;
     for (const ZoomRow& row : rows) {
       table += (table.empty() ? "" : " ") + std::to_string(row[0]) + "=" +
                std::to_string(row[1]);
     }
-    if (content.find('=') == std::string::npos) {
+    if (content->find('=') == std::string::npos) {
       report.add(Verdict::kWarning, check,
                  "holds no speed=range row: the camera stays at the range 300",
                  std::string("put the shipped ") + name + " back, or write rows such as 30=600 "

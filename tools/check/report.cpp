@@ -20,9 +20,11 @@ const char* Label(Verdict verdict) {
 }  // namespace
 
 void Report::print(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  if (out_ != nullptr) {
+    std::fputs(line.c_str(), out_);
+    std::fputc('\n', out_);
+    std::fflush(out_);
+  }
   text_ += line + "\r\n";
 }
 

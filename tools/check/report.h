@@ -2,6 +2,7 @@
 // finding, and for a warning or a failure what to do about it; detail lines below.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace kestavo::check {
@@ -10,6 +11,9 @@ enum class Verdict { kOk, kWarning, kFailed };
 
 class Report {
  public:
+  // Each line goes to `out` (none with nullptr) as it is added.
+  explicit Report(std::FILE* out = stdout) : out_(out) {}
+
   // One check's line, and for a warning or a failure the line of what to do.
   void add(Verdict verdict, const std::string& check, const std::string& finding,
            const std::string& advice = "");
@@ -28,6 +32,7 @@ class Report {
  private:
   void print(const std::string& line);
 
+  std::FILE* out_;
   std::string text_;
   int ok_ = 0;
   int warnings_ = 0;
