@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Configures (once) and builds a Release tree without tests: the tree of Kestavo.dll
 # and kestavo-check.exe that the packages carry (the toolchain of one architecture),
-# or natively the tree of the instruction-count program (TARGET kestavo_icount, the test tree's compiler).
+# or natively the tree of the instruction-count program (TARGET kestavo_icount, the
+# test tree's compiler).
 #   cmake -DSOURCE=<source tree> -DBINARY=<tree> [-DTOOLCHAIN=<toolchain file>]
 #         [-DCXX_COMPILER=<compiler>] -DGENERATOR=<generator> [-DMAKE_PROGRAM=<ninja>]
 #         [-DTARGET=<target, Kestavo and kestavo-check by default>] [-DSTAGE=<folder>]

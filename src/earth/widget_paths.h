@@ -58,24 +58,29 @@ struct WidgetPath {
   bool generation_3_only;      // Kestavo's generation 4 has no such widget
 };
 
+namespace widget_path_pieces {
+
 // In the order in which Kestavo looks them up.
-namespace p = widget_path_pieces;
 inline constexpr WidgetPath kWidgetPaths[] = {
-    {"LeftPanelWindow", &SharedState::LeftPanelWindow, p::kLeftPanel, false},
-    {"EarthRenderWindow", &SharedState::EarthRenderWindow, p::kRender, false},
-    {"ToolbarWindow", &SharedState::ToolbarWindow, p::kToolbar, false},
-    {"NavigationPanelWindow", &SharedState::NavigationPanelWindow, p::kNavigation, true},
-    {"SearchTabWindow", &SharedState::SearchTabWindow, p::kSearchTab, false},
-    {"FlyToGoButton", &SharedState::FlyToGoButton, p::kFlyGo, false},
-    {"FlyToEditWindow", &SharedState::FlyToEditWindow, p::kFlyEdit, false},
-    {"DirGoButton", &SharedState::DirGoButton, p::kDirGo, false},
-    {"DirFromEditWindow", &SharedState::DirFromEditWindow, p::kDirFrom, false},
-    {"DirToEditWindow", &SharedState::DirToEditWindow, p::kDirTo, false},
-    {"ResultsViewportWindow", &SharedState::ResultsViewportWindow, p::kResults, false},
-    {"PlayButtonWindow", &SharedState::PlayButtonWindow, p::kPlay, false},
-    {"StopButtonWindow", &SharedState::StopButtonWindow, p::kStop, false},
-    {"ClearButtonWindow", &SharedState::ClearButtonWindow, p::kClear, false},
-    {"PlacesViewportWindow", &SharedState::PlacesViewportWindow, p::kPlaces, false},
+    {"LeftPanelWindow", &SharedState::LeftPanelWindow, kLeftPanel, false},
+    {"EarthRenderWindow", &SharedState::EarthRenderWindow, kRender, false},
+    {"ToolbarWindow", &SharedState::ToolbarWindow, kToolbar, false},
+    {"NavigationPanelWindow", &SharedState::NavigationPanelWindow, kNavigation, true},
+    {"SearchTabWindow", &SharedState::SearchTabWindow, kSearchTab, false},
+    {"FlyToGoButton", &SharedState::FlyToGoButton, kFlyGo, false},
+    {"FlyToEditWindow", &SharedState::FlyToEditWindow, kFlyEdit, false},
+    {"DirGoButton", &SharedState::DirGoButton, kDirGo, false},
+    {"DirFromEditWindow", &SharedState::DirFromEditWindow, kDirFrom, false},
+    {"DirToEditWindow", &SharedState::DirToEditWindow, kDirTo, false},
+    {"ResultsViewportWindow", &SharedState::ResultsViewportWindow, kResults, false},
+    {"PlayButtonWindow", &SharedState::PlayButtonWindow, kPlay, false},
+    {"StopButtonWindow", &SharedState::StopButtonWindow, kStop, false},
+    {"ClearButtonWindow", &SharedState::ClearButtonWindow, kClear, false},
+    {"PlacesViewportWindow", &SharedState::PlacesViewportWindow, kPlaces, false},
 };
+
+}  // namespace widget_path_pieces
+
+using widget_path_pieces::kWidgetPaths;
 
 }  // namespace kestavo::earth

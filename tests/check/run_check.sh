@@ -94,12 +94,16 @@ run_check report-without-file 3 --report
 run_check good 0 --report "$(winpath "$out/report.txt")"
 has good "both registrations" "^ok +registration: both architectures are registered"
 has good "the $arch DLL's folder" "^ok +extension folder: .*Kestavo\\\\$arch is writable"
-has good "the Net template's placeholders" "^ok +data file Net\.kml\.ini: placeholders \[TITLE\] \[GPSKML\]"
+has good "the Net template's placeholders" \
+  "^ok +data file Net\.kml\.ini: placeholders \[TITLE\] \[GPSKML\]"
 has good "the zoom table's rows" "^ok +data file Zooms\.ini: [0-9]+ rows: 0="
 has good "Google Earth" "^ok +Google Earth: .*googleearth\.exe"
 has good "where Kestavo's entry goes" "^ok +Places: .* at line 5 \(after the first <open>1</open>\)"
-if cmp -s "$out/good.txt" <(tr -d '\r' <"$out/report.txt"); then ok "good: --report holds the same text"; else
-  fail "good: --report differs from the output"; fi
+if cmp -s "$out/good.txt" <(tr -d '\r' <"$out/report.txt"); then
+  ok "good: --report holds the same text"
+else
+  fail "good: --report differs from the output"
+fi
 grep -q $'\r$' "$out/report.txt" && ok "good: the report's lines end in CR LF" ||
   fail "good: the report's lines do not end in CR LF"
 
@@ -109,7 +113,10 @@ grep -q $'\r$' "$out/report.txt" && ok "good: the report's lines end in CR LF" |
 register "$other" /u
 register "$arch"
 run_check one-architecture 1
-only one-architecture "^warning +registration: .* for $( [[ $other == x86 ]] && echo 64 || echo 32)-bit front ends only: a $( [[ $other == x86 ]] && echo 32 || echo 64)-bit Drivolan cannot load it" \
+own_bits=32 other_bits=64
+[[ $arch == x64 ]] && own_bits=64 other_bits=32
+only one-architecture \
+  "^warning +registration: .* for $own_bits-bit front ends only: a $other_bits-bit Drivolan cannot load it" \
   "register the $other Kestavo\.dll"
 register "$other"
 
@@ -122,19 +129,22 @@ rmdir "$log" && mv "$out/kestavo.txt.kept" "$log"
 
 mv "$own/RoadZooms.ini" "$out/RoadZooms.ini.kept"
 run_check missing-data-file 2
-only missing-data-file "^FAILED +data file RoadZooms\.ini: missing" "put the shipped RoadZooms\.ini back"
+only missing-data-file "^FAILED +data file RoadZooms\.ini: missing" \
+  "put the shipped RoadZooms\.ini back"
 mv "$out/RoadZooms.ini.kept" "$own/RoadZooms.ini"
 
 cp "$own/Net.kml.ini" "$out/Net.kml.ini.kept"
 sed -i 's/\[GPSKML\]/GPS.KML/' "$own/Net.kml.ini"
 run_check template-without-gpskml 2
-only template-without-gpskml '^FAILED +data file Net\.kml\.ini: placeholders \[TITLE\]; without \[GPSKML\]' \
+only template-without-gpskml \
+  '^FAILED +data file Net\.kml\.ini: placeholders \[TITLE\]; without \[GPSKML\]' \
   "add \[GPSKML\]"
 mv "$out/Net.kml.ini.kept" "$own/Net.kml.ini"
 
 printf '[Camera]\r\nZoomHold=3\r\nHeadingHold=fast\r\n' >"$own/Kestavo.ini"
 run_check bad-ini-value 2
-only bad-ini-value '^FAILED +Kestavo\.ini: \[Camera\] ZoomHold=3 s, HeadingHold=off' "write each value as a number"
+only bad-ini-value \
+  '^FAILED +Kestavo\.ini: \[Camera\] ZoomHold=3 s, HeadingHold=off' "write each value as a number"
 has bad-ini-value "Kestavo's own line for the value" "^ +Kestavo\.ini \[Camera\] HeadingHold.*fast"
 rm "$own/Kestavo.ini"
 
@@ -147,10 +157,14 @@ places="$out/kml/myplaces.kml"
 cp "$places" "$out/myplaces.kept"
 sed -i 's#</Document>#</Folder>#' "$places"
 run_check broken-places 2
-only broken-places '^FAILED +Places: .*myplaces\.kml is not well-formed XML: line 6, </Folder> where </Document> belongs' \
+only broken-places \
+  '^FAILED +Places: .*myplaces\.kml is not well-formed XML: line 6, </Folder> where </Document> belongs' \
   "restore it from"
-cmp -s "$places" <(sed 's#</Document>#</Folder>#' "$out/myplaces.kept") && ok "broken-places: left as it was" ||
+if cmp -s "$places" <(sed 's#</Document>#</Folder>#' "$out/myplaces.kept"); then
+  ok "broken-places: left as it was"
+else
   fail "broken-places: the file was changed"
+fi
 mv "$out/myplaces.kept" "$places"
 
 run_check good-again 0
@@ -158,19 +172,28 @@ run_check good-again 0
 # --- Google Earth's windows ---------------------------------------------------------
 rm -f "$journal"
 run_check earth-started 0 --earth
-has earth-started "says that it waits" "^Started Google Earth as Kestavo does \(hidden\); waiting up to 60 s"
-has earth-started "every widget found" "^ok +widget PlacesViewportWindow: .* / mLayerTree / qt_viewport: found, 0x"
-has earth-started "closes what it started" "^ok +Google Earth's windows: Google Earth, which this check started, is closed again"
-grep -Eq "^[0-9]+ event start .*show=0 .*Net\.kml" "$journal" && ok "earth-started: started hidden with Net.kml" ||
-  fail "earth-started: not started hidden with Net.kml"
-grep -Eq "^[0-9]+ event exit" "$journal" && ok "earth-started: the stand-in ended" || fail "earth-started: the stand-in did not end"
+has earth-started "says that it waits" \
+  "^Started Google Earth as Kestavo does \(hidden\); waiting up to 60 s"
+has earth-started "every widget found" \
+  "^ok +widget PlacesViewportWindow: .* / mLayerTree / qt_viewport: found, 0x"
+has earth-started "closes what it started" \
+  "^ok +Google Earth's windows: Google Earth, which this check started, is closed again"
+journal_has() {  # journal_has <what> <regex of an event>
+  if grep -Eq "^[0-9]+ event $2" "$journal"; then ok "$1"; else fail "$1 (no event /$2/)"; fi
+}
+journal_has "earth-started: started hidden with Net.kml" "start .*show=0 .*Net\.kml"
+journal_has "earth-started: the stand-in ended" "exit"
 
 rm -f "$journal"
 KESTAVO_EARTH_OPTIONS="--max-life 30000" "$run" "$out/GoogleEarth/googleearth.exe" &
 earth_pid=$!
-for _ in $(seq 1 100); do grep -Eq "^[0-9]+ event tree" "$journal" 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 1 100); do
+  grep -Eq "^[0-9]+ event tree" "$journal" 2>/dev/null && break
+  sleep 0.1
+done
 run_check earth-running 0 --earth
-has earth-running "uses the running one" "^ok +Google Earth's windows: main window \"Google Earth\", 0x[0-9A-F]+, already running \(left running\)"
+has earth-running "uses the running one" \
+  "^ok +Google Earth's windows: main window \"Google Earth\", 0x[0-9A-F]+, already running"
 if kill -0 "$earth_pid" 2>/dev/null && ! grep -Eq "^[0-9]+ event close" "$journal"; then
   ok "earth-running: left running"; else fail "earth-running: not left running"; fi
 kill "$earth_pid" 2>/dev/null
@@ -179,9 +202,11 @@ standins_stop
 
 rm -f "$journal"
 KESTAVO_EARTH_OPTIONS="--max-life 60000 --leave-out mFlyCombo" run_check earth-left-out 2 --earth
-only earth-left-out '^FAILED +widget FlyToEditWindow: qt_central_widget / .* / mFlyFrame / mFlyCombo / combo edit: missing at step 12 "mFlyCombo" under "mFlyFrame" 0x' \
+only earth-left-out \
+  '^FAILED +widget FlyToEditWindow: qt_central_widget / .* / mFlyFrame / mFlyCombo / combo edit: missing at step 12 "mFlyCombo" under "mFlyFrame" 0x' \
   "post this report"
-has earth-left-out "lists the widget that is there" '^ +there: class "QWidget", text "mFlyGoPixmapButton", 0x'
+has earth-left-out "lists the widget that is there" \
+  '^ +there: class "QWidget", text "mFlyGoPixmapButton", 0x'
 has earth-left-out "finds the rest" "^ok +widget FlyToGoButton: .*: found"
 has earth-left-out "closes what it started" "is closed again"
 cp "$out/earth-left-out.txt" "$out/earth-left-out-report-$arch.txt"

@@ -154,8 +154,12 @@ client x86 "$folder" "all users"
 phase "kestavo-check"
 "$run" "$folder_win\\$arch\\kestavo-check.exe" 2>&1 | tr -d '\r' >"$out/check-$arch.txt"
 rc=${PIPESTATUS[0]}
-if [[ $rc -eq 0 ]]; then ok "all users: the installed $arch\\kestavo-check.exe finds everything ok"; else
-  fail "all users: the installed $arch\\kestavo-check.exe exits with $rc"; sed 's/^/     | /' "$out/check-$arch.txt"; fi
+if [[ $rc -eq 0 ]]; then
+  ok "all users: the installed $arch\\kestavo-check.exe finds everything ok"
+else
+  fail "all users: the installed $arch\\kestavo-check.exe exits with $rc"
+  sed 's/^/     | /' "$out/check-$arch.txt"
+fi
 
 # The road end to end, with the installed DLL of this architecture. Google Earth's
 # Places link the mode file of the first DLL that ran: they start afresh for it. (The

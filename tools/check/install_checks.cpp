@@ -414,7 +414,8 @@ void CheckFiles(Report& report, System& system, Findings& findings) {
 void CheckGoogleEarth(Report& report, System& system, Findings& findings) {
   const std::string key = std::string("HKEY_CLASSES_ROOT\\") + earth::kOpenCommandKey;
   const std::string command =
-      earth::ReadRegistryString(system.registry, earth::kOpenCommandRoot, earth::kOpenCommandKey, "");
+      earth::ReadRegistryString(system.registry, earth::kOpenCommandRoot,
+                                earth::kOpenCommandKey, "");
   if (command.empty()) {
     report.add(Verdict::kFailed, "Google Earth", "not found: " + key + " has no command",
                "install Google Earth (desktop), or repair it so that it opens .kml files: "

@@ -152,11 +152,15 @@ class Checker {
       const std::string attribute = name();
       if (attribute.empty()) return failed("a stray character in <" + element + ">");
       for (const std::string& a : attributes) {
-        if (a == attribute) return failed("the attribute " + attribute + " twice in <" + element + ">");
+        if (a == attribute) {
+          return failed("the attribute " + attribute + " twice in <" + element + ">");
+        }
       }
       attributes.push_back(attribute);
       spaces();
-      if (at_ >= t_.size() || t_[at_] != '=') return failed("the attribute " + attribute + " has no value");
+      if (at_ >= t_.size() || t_[at_] != '=') {
+        return failed("the attribute " + attribute + " has no value");
+      }
       advance(1);
       spaces();
       if (at_ >= t_.size() || (t_[at_] != '"' && t_[at_] != '\'')) {

@@ -53,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, WidgetPathsTest,
                          ::testing::Values(PathsCase{"Whole", true, true},
                                            PathsCase{"NoSearchPanel", false, true},
                                            PathsCase{"NoPlacesTree", true, false}),
-                         [](const ::testing::TestParamInfo<PathsCase>& row) { return std::string(row.param.name); });
+                         [](const ::testing::TestParamInfo<PathsCase>& row) {
+                           return std::string(row.param.name);
+                         });
 
 }  // namespace
 }  // namespace kestavo::earth
