@@ -12,6 +12,7 @@ namespace kestavo::check {
 // What the checks find and the later ones use.
 struct Findings {
   std::string folder;        // the extension folder: that of this architecture's DLL
+  bool folder_registered = false;  // else this program's own folder
   std::string net_template;  // "Net.kml.ini" as Kestavo reads it
   bool net_template_read = false;
   std::string open_command;  // Google Earth's KML open command ("" when missing)

@@ -257,14 +257,15 @@ void CheckRegistration(Report& report, System& system, Findings& findings) {
   for (const Registered& r : views) (r.path.empty() ? missing : registered).push_back(&r);
   if (registered.empty()) {
     report.add(Verdict::kFailed, "registration",
-               "Kestavo.DVExtension is not registered in the " +
-                   std::string(windows64 ? "32-bit or the 64-bit" : "") + " registry",
+               std::string("Kestavo.DVExtension is not registered in the ") +
+                   (windows64 ? "32-bit or the 64-bit registry" : "registry"),
                "run Kestavo's setup program, or register Kestavo.dll in each architecture's "
                "folder with that architecture's regsvr32 (INSTALL.txt)");
   } else if (!missing.empty()) {
     const int bits = missing.front()->bits;
+    const int other_bits = bits == 32 ? 64 : 32;
     report.add(Verdict::kWarning, "registration",
-               "Kestavo.DVExtension is registered for " + FrontEnd(96 - bits) + " only: a " +
+               "Kestavo.DVExtension is registered for " + FrontEnd(other_bits) + " only: a " +
                    std::to_string(bits) + "-bit Drivolan cannot load it",
                "register the " + std::string(ArchFolder(bits)) + " Kestavo.dll with " +
                    Regsvr32(bits) + " (or run the setup program, which registers both)");
@@ -282,8 +283,12 @@ void CheckRegistration(Report& report, System& system, Findings& findings) {
   // The folder whose files Kestavo of this program's architecture uses.
   const int own_bits = sizeof(void*) == 8 ? 64 : 32;
   findings.folder = OwnFolder();
+  findings.folder_registered = false;
   for (const Registered& r : views) {
-    if (r.bits == own_bits && !r.path.empty()) findings.folder = FolderOf(r.path);
+    if (r.bits == own_bits && !r.path.empty()) {
+      findings.folder = FolderOf(r.path);
+      findings.folder_registered = true;
+    }
   }
 }
 
@@ -297,7 +302,11 @@ void CheckFiles(Report& report, System& system, Findings& findings) {
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
     CloseHandle(handle);
-    report.add(Verdict::kOk, "extension folder", folder + " is writable");
+    report.add(Verdict::kOk, "extension folder",
+               folder + " is writable" +
+                   (findings.folder_registered
+                        ? ""
+                        : " (this program's own: no Kestavo of its architecture is registered)"));
   } else {
     report.add(Verdict::kFailed, "extension folder",
                folder + " cannot be written (error " + std::to_string(GetLastError()) +
