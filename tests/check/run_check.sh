@@ -6,7 +6,8 @@
 # registered, each with its own regsvr32, and the stand-in Google Earth is the KML
 # handler with a Places folder: a good install, on which every check passes. Then
 # each fault alone, put in and taken out again, must give exactly its own failure
-# (or warning) and its advice. With --earth: the stand-in started and closed by the
+# (or warning) and its advice; one of them is a registration that names the DLL of
+# the other architecture. With --earth: the stand-in started and closed by the
 # check, a running one left running, and one without a widget, which the check
 # names with its step and the windows found there.
 set -uo pipefail
@@ -119,6 +120,16 @@ only one-architecture \
   "^warning +registration: .* for $own_bits-bit front ends only: a $other_bits-bit Drivolan cannot load it" \
   "register the $other Kestavo\.dll"
 register "$other"
+
+# The 32-bit view naming the 64-bit DLL: a 32-bit front end cannot load it.
+clsid='{7DBE558B-6BC8-48FE-B101-7C76E7CD4D6D}'
+"$run" reg add "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" /ve \
+  /d "$(winpath "$out/Kestavo/x64/Kestavo.dll")" /reg:32 /f >/dev/null 2>&1
+run_check other-architecture 2
+only other-architecture \
+  '^FAILED +registration \(32-bit front ends\): .*Kestavo\\x64\\Kestavo\.dll .* is 64-bit: 32-bit front ends cannot load it' \
+  'register the x86 Kestavo\.dll with C:\\Windows\\SysWOW64\\regsvr32\.exe'
+register x86
 
 log="$KESTAVO_WINEPREFIX/drive_c/kestavo.txt"
 mv "$log" "$out/kestavo.txt.kept"

@@ -1,6 +1,7 @@
 // Checks 1 to 4: registration, files, Google Earth in the registry, Places.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -275,7 +276,8 @@ void CheckRegistration(Report& report, System& system, Findings& findings) {
                "the 32-bit Kestavo is version " + registered[0]->version +
                    ", the 64-bit one version " + registered[1]->version,
                "install both from the same release (the setup program installs both)");
-  } else if (registered.size() == views.size()) {
+  } else if (std::all_of(views.begin(), views.end(),
+                         [](const Registered& r) { return r.usable; })) {
     report.add(Verdict::kOk, "registration",
                windows64 ? "both architectures are registered" : "registered");
   }
