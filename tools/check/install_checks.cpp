@@ -434,8 +434,7 @@ void CheckGoogleEarth(Report& report, System& system, Findings& findings) {
     return;
   }
   findings.open_command = command;
-  std::string program = command.size() >= 5 ? earth::OpenCommandProgram(command) : command;
-  std::string file = program;
+  std::string file = command.size() >= 5 ? earth::OpenCommandProgram(command) : command;
   if (file.size() >= 2 && file.front() == '"' && file.back() == '"') {
     file = file.substr(1, file.size() - 2);
   }
@@ -449,8 +448,8 @@ void CheckGoogleEarth(Report& report, System& system, Findings& findings) {
   const std::string tail = command.substr(command.size() >= 5 ? command.size() - 5 : 0);
   if (tail != " \"%1\"") {
     report.add(Verdict::kWarning, "Google Earth",
-               "the command " + command + " does not end in \" \\\"%1\\\"\": Kestavo cuts its "
-               "last five characters all the same",
+               "the command " + command + " does not end in a blank and \"%1\" in quotes: "
+               "Kestavo cuts its last five characters all the same",
                "repair Google Earth so that it registers \"<program>\" \"%1\" for .kml files");
     return;
   }
