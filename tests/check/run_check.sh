@@ -50,6 +50,13 @@ run_check() {
   shift 2
   "$run" "$(winpath "$out/kestavo-check.exe")" "$@" 2>&1 | tr -d '\r' >"$out/$name.txt"
   local rc=${PIPESTATUS[0]}
+  # Under a heavy load Wine's launcher now and then fails to start the program at all
+  # (it prints this and the program never runs): once more then.
+  if grep -q '^Application could not be started' "$out/$name.txt"; then
+    echo "note $name: Wine did not start kestavo-check.exe; once more"
+    "$run" "$(winpath "$out/kestavo-check.exe")" "$@" 2>&1 | tr -d '\r' >"$out/$name.txt"
+    rc=${PIPESTATUS[0]}
+  fi
   if [[ $rc -eq $want ]]; then ok "$name: exit status $want"; else
     fail "$name: exit status $rc, not $want"; sed 's/^/     | /' "$out/$name.txt"; fi
 }
