@@ -1,10 +1,11 @@
 cmake_minimum_required(VERSION 3.25)
 # Configures (once) and builds a Release tree without tests: the tree of Kestavo.dll
-# that the packages carry (the toolchain of one architecture), or natively the tree
-# of the instruction-count program (TARGET kestavo_icount, the test tree's compiler).
+# and kestavo-check.exe that the packages carry (the toolchain of one architecture),
+# or natively the tree of the instruction-count program (TARGET kestavo_icount, the
+# test tree's compiler).
 #   cmake -DSOURCE=<source tree> -DBINARY=<tree> [-DTOOLCHAIN=<toolchain file>]
 #         [-DCXX_COMPILER=<compiler>] -DGENERATOR=<generator> [-DMAKE_PROGRAM=<ninja>]
-#         [-DTARGET=<target, Kestavo by default>] [-DSTAGE=<folder>]
+#         [-DTARGET=<target, Kestavo and kestavo-check by default>] [-DSTAGE=<folder>]
 #         -P KestavoReleaseTree.cmake
 # With STAGE, the tree's install (the zip's content) is put there afresh.
 foreach(_var SOURCE BINARY GENERATOR)
@@ -32,9 +33,9 @@ if(NOT EXISTS "${BINARY}/CMakeCache.txt")
   endif()
 endif()
 if(NOT TARGET)
-  set(TARGET Kestavo)
+  set(TARGET Kestavo kestavo-check)
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BINARY}" --target "${TARGET}"
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BINARY}" --target ${TARGET}
   RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _out)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "building the Release tree ${BINARY} failed:\n${_out}")

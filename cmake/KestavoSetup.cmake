@@ -8,6 +8,8 @@ find_program(KESTAVO_MAKENSIS makensis)
 set(KESTAVO_SETUP_EXE "${PROJECT_BINARY_DIR}/package/Kestavo-${PROJECT_VERSION}-setup.exe")
 set_property(GLOBAL PROPERTY KESTAVO_SETUP_EXE "${KESTAVO_SETUP_EXE}")
 set(_stage "${KESTAVO_RELEASE_ROOT}/stage")
+# What each architecture's Release install holds, for the tests of kestavo-check.
+set_property(GLOBAL PROPERTY KESTAVO_RELEASE_STAGE "${_stage}")
 set(_nsi "${PROJECT_SOURCE_DIR}/setup/kestavo.nsi")
 
 # The data files, one line each, for the script's per-file steps.

@@ -117,12 +117,16 @@ Page custom ScopePage ScopePageLeave
 !insertmacro MUI_PAGE_DIRECTORY
 Page custom OthersPage
 !insertmacro MUI_PAGE_INSTFILES
-; The text has the whole height of the page (no check box): the notes on the log and
-; on kept files come after the fixed words, and each is kept short enough to fit.
+; The text has the height of the page above our one check box: the notes on the log
+; and on kept files come after the fixed words, and each is kept short enough to fit.
 !define MUI_FINISHPAGE_TITLE "${PRODUCT} is installed"
 !define MUI_FINISHPAGE_TEXT "In Drivolan, add the extension Kestavo.DVExtension. The skin must be KESTAVO.SKIN, with Google Earth in pic(5) and a Tag on its form; skins.md in the install folder lists the commands, labels and lamps.$\r$\n$\r$\n$LogNote$KeptNote"
 !define MUI_FINISHPAGE_LINK "Show INSTALL.txt"
 !define MUI_FINISHPAGE_LINK_LOCATION "$INSTDIR\INSTALL.txt"
+; "Check this PC now" is a check box of our own between the text and the link (the
+; page's own run box would take the text down to a third of its height).
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishPageShow
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE FinishPageLeave
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -466,6 +470,26 @@ Function OthersPage
   nsDialogs::Show
 FunctionEnd
 
+Var CheckBox        ; the finish page's "Check this PC now"
+
+Function FinishPageShow
+  ${NSD_CreateCheckbox} 120u 160u 195u 10u "Check this PC now"
+  Pop $CheckBox
+  SetCtlColors $CheckBox "${MUI_TEXTCOLOR}" "${MUI_BGCOLOR}"
+FunctionEnd
+
+; kestavo-check of the Windows' own architecture, in a console that stays open.
+Function FinishPageLeave
+  ${NSD_GetState} $CheckBox $1
+  ${If} $1 == ${BST_CHECKED}
+    StrCpy $0 x86
+    ${If} ${RunningX64}
+      StrCpy $0 x64
+    ${EndIf}
+    Exec '"$SYSDIR\cmd.exe" /k ""$INSTDIR\$0\kestavo-check.exe" --earth"'
+  ${EndIf}
+FunctionEnd
+
 ; --- steps ----------------------------------------------------------------------
 
 ; Runs a command line, shows its output in the details and pushes its exit code.
@@ -731,10 +755,12 @@ Section "Kestavo" SecMain
 
   SetOutPath "$INSTDIR\x86"
   File "${STAGE_X86}/Kestavo.dll"
+  File "${STAGE_X86}/kestavo-check.exe"
   !insertmacro KestavoDataFiles InstallDataFile x86
   ${If} ${RunningX64}
     SetOutPath "$INSTDIR\x64"
     File "${STAGE_X64}/Kestavo.dll"
+    File "${STAGE_X64}/kestavo-check.exe"
     !insertmacro KestavoDataFiles InstallDataFile x64
   ${EndIf}
 
@@ -925,6 +951,7 @@ FunctionEnd
 ; to ten of them (the details name every one).
 !macro UninstallFolder _arch
   Delete "$INSTDIR\${_arch}\Kestavo.dll"
+  Delete "$INSTDIR\${_arch}\kestavo-check.exe"
   !insertmacro KestavoDataFiles UninstallDataFile ${_arch}
   !insertmacro UninstallDataFile ${_arch} Kestavo.ini
   ; What Kestavo wrote there, and what a write cut short may have left.

@@ -39,19 +39,14 @@ void FindSearchPanelWidgets(WindowManager& windows, SharedState& s) {
   s.SearchTabWindow = Lookup(windows, panel, kTabControl);
   const Hwnd pages = Lookup(windows, panel, kTabPages);
 
-  Hwnd fly = Lookup(windows, pages, kFlyPage);
-  fly = Lookup(windows, fly, kFlyFrame);
+  const Hwnd fly = LookupPath(windows, pages, kFlyFramePath);
   s.FlyToGoButton = Lookup(windows, fly, kFlyGoButton);
-  Hwnd combo = Lookup(windows, fly, kFlyCombo);
-  s.FlyToEditWindow = Lookup(windows, combo, kComboEdit);
+  s.FlyToEditWindow = LookupPath(windows, fly, kFlyEditPath);
 
-  Hwnd dir = Lookup(windows, pages, kDirectionsPage);
-  dir = Lookup(windows, dir, kDirFrame);
+  const Hwnd dir = LookupPath(windows, pages, kDirFramePath);
   s.DirGoButton = Lookup(windows, dir, kDirGoButton);
-  combo = Lookup(windows, dir, kDirFromCombo);
-  s.DirFromEditWindow = Lookup(windows, combo, kComboEdit);
-  combo = Lookup(windows, dir, kDirToCombo);
-  s.DirToEditWindow = Lookup(windows, combo, kComboEdit);
+  s.DirFromEditWindow = LookupPath(windows, dir, kDirFromEditPath);
+  s.DirToEditWindow = LookupPath(windows, dir, kDirToEditPath);
 }
 
 }  // namespace
@@ -61,11 +56,9 @@ bool EmbedGoogleEarth(Context& ctx) {
   SharedState& s = ctx.state;
   if (s.EarthMainWindow == 0) return false;
 
-  const Hwnd central = Lookup(windows, s.EarthMainWindow, kCentralWidget);
-  const Hwnd splitter = Lookup(windows, central, kMainHSplitter);
+  const Hwnd splitter = LookupPath(windows, s.EarthMainWindow, kSplitterPath);
   const Hwnd left_panel = Lookup(windows, splitter, kLeftPanelVSplitter);
-  const Hwnd centre = Lookup(windows, splitter, kCenterPanelVSplitter);
-  const Hwnd frame = Lookup(windows, centre, kCenterPanelFrame);
+  const Hwnd frame = LookupPath(windows, splitter, kCentreFramePath);
   const Hwnd render = Lookup(windows, frame, kRenderWindow);
   const Hwnd toolbar = Lookup(windows, frame, kToolbarFrame);
   const Hwnd navigation_panel = Lookup(windows, frame, kNavigationPanel);

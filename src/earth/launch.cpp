@@ -17,6 +17,17 @@ constexpr std::size_t kPlaceholderLength = 5;
 
 }  // namespace
 
+std::string OpenCommandProgram(const std::string& command) {
+  // Cut whatever the last five characters are: a command registered without the
+  // placeholder loses them all the same.
+  if (command.size() < kPlaceholderLength) throw Failure(kErrInvalidCall);
+  return command.substr(0, command.size() - kPlaceholderLength);
+}
+
+std::string EarthCommandLine(const std::string& program, const std::string& folder) {
+  return program + " \"" + folder + "\\" + kNetKmlName + "\"";
+}
+
 void StartGoogleEarth(Context& ctx) {
   Platform& platform = ctx.platform;
   Steps steps;
@@ -24,16 +35,11 @@ void StartGoogleEarth(Context& ctx) {
   std::string command;
   steps.run([&] { command = ReadRegistryString(platform.registry, kOpenCommandRoot,
                                                kOpenCommandKey, ""); });
+  // A command too short to cut stays as it is.
+  steps.run([&] { command = OpenCommandProgram(command); });
   steps.run([&] {
-    // Cut whatever the last five characters are: a command registered without the
-    // placeholder loses them all the same. A shorter command stays as it is.
-    if (command.size() < kPlaceholderLength) throw Failure(kErrInvalidCall);
-    command.resize(command.size() - kPlaceholderLength);
-  });
-  steps.run([&] {
-    const std::string line =
-        command + " \"" + platform.files.extension_folder() + "\\" + kNetKmlName + "\"";
-    platform.processes.start(line, kSwHide);
+    platform.processes.start(EarthCommandLine(command, platform.files.extension_folder()),
+                             kSwHide);
   });
   ctx.state.RouteShown = kFalse;
   steps.run([&] { WriteLog(platform.files, steps.error_line()); });

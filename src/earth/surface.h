@@ -66,6 +66,18 @@ inline constexpr std::array<const char*, 6> kPlacesViewportPath = {
     "Places", "Places", kUnnamed, "Data", "mLayerTree", kViewport};
 // From the search panel to its results list.
 inline constexpr std::array<const char*, 2> kResultsViewportPath = {kUnnamed, kViewport};
+// From the main window to the splitter of the left panel and the centre.
+inline constexpr std::array<const char*, 2> kSplitterPath = {kCentralWidget, kMainHSplitter};
+// From that splitter to the frame of the 3D view.
+inline constexpr std::array<const char*, 2> kCentreFramePath = {kCenterPanelVSplitter,
+                                                                kCenterPanelFrame};
+// From the search tabs' pages to the fly-to and the directions frame.
+inline constexpr std::array<const char*, 2> kFlyFramePath = {kFlyPage, kFlyFrame};
+inline constexpr std::array<const char*, 2> kDirFramePath = {kDirectionsPage, kDirFrame};
+// From those frames to their edit fields.
+inline constexpr std::array<const char*, 2> kFlyEditPath = {kFlyCombo, kComboEdit};
+inline constexpr std::array<const char*, 2> kDirFromEditPath = {kDirFromCombo, kComboEdit};
+inline constexpr std::array<const char*, 2> kDirToEditPath = {kDirToCombo, kComboEdit};
 
 // Registry: the KML open command (default value) and the folder of "myplaces.kml".
 inline constexpr std::uint32_t kOpenCommandRoot = kHkeyClassesRoot;
@@ -93,6 +105,14 @@ Hwnd LookupPath(WindowManager& windows, Hwnd start, const std::array<const char*
 // FindWindowA("QWidget", title).
 inline Hwnd TopWindow(WindowManager& windows, const char* title) {
   return windows.find_window(std::string(kWidgetClass), std::string(title));
+}
+
+// The main window as the watchdog looks for it: "Google Earth Plus" once one with a
+// "qt_central_widget" is there (`title` then keeps that title), else the window of
+// `title` ("Google Earth" at first).
+inline Hwnd FindMainWindow(WindowManager& windows, std::string& title) {
+  if (Lookup(windows, TopWindow(windows, kPlusTitle), kCentralWidget) != 0) title = kPlusTitle;
+  return TopWindow(windows, title.c_str());
 }
 
 }  // namespace kestavo::earth

@@ -24,6 +24,7 @@ std::vector<WidgetSpec> WidgetTree(const Parts& parts) {
   auto add = [&](int parent, std::string_view name, Kind kind, Place place,
                  Role role = Role::kNone, Part part = Part::kAlways) {
     if (!parts.has(part) || (parent < 0 && !t.empty())) return -1;
+    if (!t.empty() && !parts.left_out.empty() && name == parts.left_out) return -1;
     t.push_back({parent, name, kind, place, role, part});
     return static_cast<int>(t.size()) - 1;
   };

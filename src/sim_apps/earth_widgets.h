@@ -59,6 +59,10 @@ struct Parts {
   bool render = true;
   bool toolbar = true;
   bool navigation_panel = false;
+  // The widgets of this name, with all below them, are left out ("" leaves out none;
+  // the main window stays):
+  // a Google Earth whose layout differs from the one Kestavo knows.
+  std::string_view left_out;
 
   bool has(Part part) const;
 };

@@ -34,10 +34,7 @@ void WhileClosing(Context& ctx) {
 void WhileSearching(Context& ctx) {
   SharedState& s = ctx.state;
   WindowManager& w = ctx.platform.windows;
-  if (Lookup(w, TopWindow(w, earth::kPlusTitle), earth::kCentralWidget) != 0) {
-    s.EarthWindowTitle = earth::kPlusTitle;
-  }
-  s.EarthMainWindow = TopWindow(w, s.EarthWindowTitle.c_str());
+  s.EarthMainWindow = earth::FindMainWindow(w, s.EarthWindowTitle);
 }
 
 // Running: Google Earth's dialogs, each looked for once per tick. Of the steps here

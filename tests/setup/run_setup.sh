@@ -4,7 +4,8 @@
 #                <shared dir or ""> <version> <output dir>
 # 1. A silent install for all users: the files and both registrations (x86 in the
 #    32-bit registry view, x64 in the 64-bit one), the version of both DLLs, a
-#    32-bit and a 64-bit client creating Kestavo.DVExtension, the road end to end
+#    32-bit and a 64-bit client creating Kestavo.DVExtension, the installed
+#    kestavo-check.exe of <arch> finding everything ok, the road end to end
 #    with the installed DLL of <arch> (needs the shared NMEA recordings), then a
 #    silent uninstall: no Kestavo key in either view, no file it installed, the zoom
 #    file that the user changed kept (and kept by an install over the install too,
@@ -98,6 +99,16 @@ done
 phase "clients"
 client x64 "$folder" "all users"
 client x86 "$folder" "all users"
+
+phase "kestavo-check"
+"$run" "$folder_win\\$arch\\kestavo-check.exe" 2>&1 | tr -d '\r' >"$out/check-$arch.txt"
+rc=${PIPESTATUS[0]}
+if [[ $rc -eq 0 ]]; then
+  ok "all users: the installed $arch\\kestavo-check.exe finds everything ok"
+else
+  fail "all users: the installed $arch\\kestavo-check.exe exits with $rc"
+  sed 's/^/     | /' "$out/check-$arch.txt"
+fi
 
 # The road end to end, with the installed DLL of this architecture. Google Earth's
 # Places link the mode file of the first DLL that ran: they start afresh for it. (The

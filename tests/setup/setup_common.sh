@@ -30,7 +30,7 @@ data_files=()
 for f in "$src"/data/*.ini; do data_files+=("${f##*/}"); done
 installed_files=(INSTALL.txt skins.md Uninstall.exe Kestavo-setup.ini Kestavo-setup.log)
 for a in x86 x64; do
-  installed_files+=("$a/Kestavo.dll")
+  installed_files+=("$a/Kestavo.dll" "$a/kestavo-check.exe")
   for f in "${data_files[@]}"; do installed_files+=("$a/$f"); done
 done
 

@@ -17,6 +17,8 @@
 //     --hang-after <ms>    the process stops pumping messages then
 //     --slow-key <vk> <ms> a widget takes that long over each WM_KEYDOWN of key vk
 //                          (after journalling it), as a busy Google Earth may
+//     --leave-out <name>   the widgets of that name are not made, nor anything below
+//                          them (a Google Earth of another layout)
 //     --max-life <ms>      the process ends after this time whatever happens
 //                          (default 180000), so that no test leaves it behind
 //     --register           write the KML open command for this program's path under
@@ -74,6 +76,7 @@ struct Options {
   int max_life = 180000;
   long slow_key = -1;
   int slow_key_ms = 0;
+  std::string leave_out;
 };
 
 struct Widget {
@@ -618,6 +621,7 @@ void ParseOptions(Options& o, const std::vector<std::string>& args) {
     else if (a == "--quit-after") o.quit_after = std::atoi(next().c_str());
     else if (a == "--slow-close") o.slow_close_ms = std::atoi(next().c_str());
     else if (a == "--hang-after") o.hang_after = std::atoi(next().c_str());
+    else if (a == "--leave-out") o.leave_out = next();
     else if (a == "--max-life") o.max_life = std::atoi(next().c_str());
     else if (a == "--slow-key") {
       o.slow_key = std::strtol(next().c_str(), nullptr, 0);
@@ -689,7 +693,8 @@ int Run(HINSTANCE instance, int show) {
   // Generation 3 has a "Navigation Panel" in place of the "toolbarFrame".
   const bool generation3 = earth.options.generation == 3;
   std::vector<WidgetSpec> tree = earth_widgets::WidgetTree(
-      {.toolbar = !generation3, .navigation_panel = generation3});
+      {.toolbar = !generation3, .navigation_panel = generation3,
+       .left_out = earth.options.leave_out});
   for (const WidgetSpec& spec : tree) {
     auto w = std::make_unique<Widget>();
     w->spec = spec;

@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Makes the release zip into OUT and checks what it holds: the DLL (a Release build
-# of VERSION), the data files, and INSTALL.txt, skins.md and Kestavo.ini.example with
-# CR LF line ends, but no Kestavo.ini (without one the camera works as it always did).
+# of VERSION), kestavo-check.exe, the data files, and INSTALL.txt, skins.md and
+# Kestavo.ini.example with CR LF line ends, but no Kestavo.ini (without one the camera
+# works as it always did).
 #   cmake -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DOUT=<dir> -DZIP=<name.zip>
 #         -DDATA=<data dir> -DVERSION=<x.y.z> -P check_package.cmake
 file(REMOVE_RECURSE "${OUT}")
@@ -21,7 +22,7 @@ endif()
 string(REGEX REPLACE "\\.zip$" "" _folder "${ZIP}")
 file(GLOB _data RELATIVE "${DATA}" "${DATA}/*.ini")
 set(_missing "")
-foreach(_name Kestavo.dll INSTALL.txt skins.md Kestavo.ini.example ${_data})
+foreach(_name Kestavo.dll kestavo-check.exe INSTALL.txt skins.md Kestavo.ini.example ${_data})
   string(FIND "${_listing}" "${_folder}/${_name}" _at)
   if(_at EQUAL -1)
     list(APPEND _missing "${_folder}/${_name}")
