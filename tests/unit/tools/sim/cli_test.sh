@@ -71,9 +71,9 @@ expect unknown-ge-word-sent 0 '> ge_nightmod' "$sim" --folder "$work/s-sent" run
 expect run-good 0 'CMD replaced by "LOAD;KESTAVO.SKIN\|\|GE_EMBED"' \
   "$sim" --folder "$work/f3" run "$work/good.txt"
 # Every label and lamp of Kestavo's tables, after each command and in show.
-expect run-lamps 0 'ge_darkness=255 ge_zoomhold=0 ge_headinghold=0 +lamps ge_showgps=True ge_running=True ge_gpsfix=True ge_route=False$' \
+expect run-lamps 0 'ge_darkness=255 ge_zoomhold=0 ge_zoomouthold=0 ge_zoominhold=0 ge_headinghold=0 +lamps ge_showgps=True ge_running=True ge_gpsfix=True ge_route=False$' \
   "$sim" --folder "$work/f4" run "$work/good.txt"
-expect show-lamps 0 '^labels ge_tilt=30 ge_darkness=0 ge_zoomhold=0 ge_headinghold=0 +lamps .* ge_gpsfix=False ge_route=False$' \
+expect show-lamps 0 '^labels ge_tilt=30 ge_darkness=0 ge_zoomhold=0 ge_zoomouthold=0 ge_zoominhold=0 ge_headinghold=0 +lamps .* ge_gpsfix=False ge_route=False$' \
   "$sim" --folder "$work/f4b" run "$work/good.txt"
 
 # A skin command goes as written: with its trailing blank, ge_close is no command of

@@ -114,7 +114,7 @@ TEST(ScriptTest, UnknownGeWordsAreSentWithAWarningNamingTheNearestCommand) {
       {"ge_flyto Paris", "warning: unknown command 'ge_flyto Paris', sent as written; did you mean 'ge_flyto'?"},
       {"go_start", ""},  // not Kestavo's prefix: the front end's own business
       // The longest shared start first, then the fewest edits.
-      {"ge_zoomin", "warning: unknown command 'ge_zoomin', sent as written; did you mean 'ge_zoomhold'?"},
+      {"ge_zoomin", "warning: unknown command 'ge_zoomin', sent as written; did you mean 'ge_zoominhold'?"},
       {"ge_fyto;Rome", "warning: unknown command 'ge_fyto', sent as written; did you mean 'ge_flyto'?"},
       // A blank around a known word makes another word.
       {"ge_close ", "warning: unknown command 'ge_close ', sent as written; did you mean 'ge_close'?"},
