@@ -6,7 +6,7 @@
 //   kestavo_camera_hold [DATA_DIR [NMEA_DIR]]
 //
 // DATA_DIR holds the shipped files (default: the source tree's data/); NMEA_DIR the
-// recordings (*.log, default: ../shared/data/nmea beside the source tree). Without
+// recordings (*.log, default: data/nmea of the shared folder, KESTAVO_SHARED_DIR). Without
 // the recordings the built-in drive alone is measured, and the section says so.
 #include <algorithm>
 #include <cstdio>
