@@ -7,9 +7,9 @@
 //
 //   kestavo_camera_hold [DATA_DIR [SHARED_DATA_DIR]]
 //
-// DATA_DIR holds the shipped files (default: the source tree's data/);
-// SHARED_DATA_DIR the recordings (default: ../shared/data beside the source tree).
-// Without them the built-in drive alone is measured, and the section says so.
+// DATA_DIR holds the shipped files (default: the source tree's data/); SHARED_DATA_DIR
+// the recordings (default: data/ of the shared folder, KESTAVO_SHARED_DIR). Without them
+// the built-in drive alone is measured, and the section says so.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>

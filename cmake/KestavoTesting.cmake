@@ -28,16 +28,12 @@ include(GoogleTest)
 # every test program, as strings usable with the platform's file functions (a
 # Windows build under Wine gets them through drive Z:, which maps /).
 #   KESTAVO_SOURCE_DIR  the source tree (data/ lives there)
-#   KESTAVO_SHARED_DIR  the shared project folder beside the source tree (KML
-#                       schema, NMEA samples), or "" when it is absent, as in a
-#                       plain clone: tests that need it skip then.
+#   KESTAVO_SHARED_DIR  the shared project folder (CMakeLists.txt), or "" when it is
+#                       absent, as in a plain clone: tests that need it skip then.
 #   KESTAVO_XMLLINT     xmllint for schema checks, "" when absent or when the
 #                       tests run under Wine (it is a Linux program).
 #   KESTAVO_OGRINFO     GDAL's ogrinfo (gdal-bin) for reading KML with its LIBKML
 #                       driver, "" when absent or under Wine.
-get_filename_component(_kestavo_shared "${PROJECT_SOURCE_DIR}/../shared" ABSOLUTE)
-set(KESTAVO_SHARED_DIR "${_kestavo_shared}" CACHE PATH
-  "Shared project folder (KML schema, samples); tests that need it skip without it")
 if(NOT IS_DIRECTORY "${KESTAVO_SHARED_DIR}")
   message(STATUS "Kestavo: no shared folder at ${KESTAVO_SHARED_DIR}; tests that need it skip")
   set(_kestavo_shared_for_tests "")

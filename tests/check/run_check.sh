@@ -15,8 +15,7 @@ set -uo pipefail
 arch="$1" check_exe="$2" earth_exe="$3" stage="$4" src="$5" out="$6"
 
 if [[ -z "${KESTAVO_CHECK_INNER:-}" ]]; then
-  env -u DISPLAY KESTAVO_CHECK_INNER=1 timeout 280 xvfb-run -a \
-    -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+  KESTAVO_CHECK_INNER=1 timeout 280 "$src/tools/wine/xvfb" "$0" "$@"
   exit $?
 fi
 

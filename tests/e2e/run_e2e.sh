@@ -15,8 +15,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 # Own X server: the clipboard and the top-level windows must be this test's alone.
 if [[ -z "${KESTAVO_E2E_INNER:-}" ]]; then
-  env -u DISPLAY KESTAVO_E2E_INNER=1 timeout 280 xvfb-run -a \
-    -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+  KESTAVO_E2E_INNER=1 timeout 280 "$src/tools/wine/xvfb" "$0" "$@"
   exit $?
 fi
 

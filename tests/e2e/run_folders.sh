@@ -16,8 +16,7 @@ set -uo pipefail
 arch="$1" host_exe="$2" earth_exe="$3" dll="$4" src="$5" shared="$6" out="$7"
 
 if [[ -z "${KESTAVO_FOLDERS_INNER:-}" ]]; then
-  env -u DISPLAY KESTAVO_FOLDERS_INNER=1 timeout 280 xvfb-run -a \
-    -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+  KESTAVO_FOLDERS_INNER=1 timeout 280 "$src/tools/wine/xvfb" "$0" "$@"
   exit $?
 fi
 

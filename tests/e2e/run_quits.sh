@@ -22,9 +22,8 @@ arch="$1" host_exe="$2" earth_exe="$3" dll="$4" src="$5" out="$6"
 rounds="${7:-${KESTAVO_QUIT_ROUNDS:-16}}"
 
 if [[ -z "${KESTAVO_QUITS_INNER:-}" ]]; then
-  env -u DISPLAY KESTAVO_QUITS_INNER=1 timeout 280 xvfb-run -a \
-    -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$arch" "$host_exe" "$earth_exe" "$dll" \
-    "$src" "$out" "$rounds"
+  KESTAVO_QUITS_INNER=1 timeout 280 "$src/tools/wine/xvfb" \
+    "$0" "$arch" "$host_exe" "$earth_exe" "$dll" "$src" "$out" "$rounds"
   exit $?
 fi
 

@@ -26,8 +26,7 @@ set -uo pipefail
 arch="$1" setup="$2" host_exe="$3" earth_exe="$4" src="$5" shared="$6" version="$7" out="$8"
 
 if [[ -z "${KESTAVO_SETUP_INNER:-}" ]]; then
-  env -u DISPLAY KESTAVO_SETUP_INNER=1 timeout 280 xvfb-run -a \
-    -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+  KESTAVO_SETUP_INNER=1 timeout 280 "$src/tools/wine/xvfb" "$0" "$@"
   exit $?
 fi
 

@@ -20,8 +20,7 @@ set -uo pipefail
 setup="$1" src="$2" out="$3"
 
 if [[ -z "${KESTAVO_SETUP_INNER:-}" ]]; then
-  env -u DISPLAY KESTAVO_SETUP_INNER=1 timeout 280 xvfb-run -a \
-    -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+  KESTAVO_SETUP_INNER=1 timeout 280 "$src/tools/wine/xvfb" "$0" "$@"
   exit $?
 fi
 

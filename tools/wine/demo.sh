@@ -12,8 +12,7 @@ set -uo pipefail
 arch="$1" host_exe="$2" earth_exe="$3" dll="$4" sim="$5" src="$6" out="$7"
 
 if [[ -z "${KESTAVO_DEMO_INNER:-}" ]]; then
-  env -u DISPLAY KESTAVO_DEMO_INNER=1 timeout 600 xvfb-run -a \
-    -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+  KESTAVO_DEMO_INNER=1 timeout 600 "$src/tools/wine/xvfb" "$0" "$@"
   exit $?
 fi
 

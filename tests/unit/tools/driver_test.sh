@@ -20,7 +20,7 @@ driver() {
   rc=$?
 }
 
-# --- clean: every tree the driver makes goes, nothing else ---
+# --- clean: the build folder and the default prefix go, nothing else ---
 fill() {
   rm -rf "$root" "$work/cache"
   local d
@@ -34,9 +34,10 @@ fill() {
 }
 root="$work/build"
 fill
+mkdir -p "$work/beside" && touch "$work/cache/mine.txt"
 driver -- clean
-left="$(cd "$root" && ls -A | sort | tr '\n' ' ')"
-[[ $rc -eq 0 && $left == "mine notes.txt " ]] && ok || bad "clean left '$left' (exit $rc): $out"
+[[ $rc -eq 0 && ! -e $root && -d $work/beside && -f $work/cache/mine.txt ]] && ok ||
+  bad "clean removed more or less than the build folder (exit $rc): $out"
 [[ ! -e $work/cache/kestavo ]] && ok || bad "clean left the default Wine prefix: $(ls -A "$work/cache/kestavo")"
 fill
 driver KESTAVO_WINEPREFIX="$work/userprefix" -- clean
@@ -47,6 +48,11 @@ fill
 driver -- clean windows-x86
 [[ ! -e $root/windows-x86 && -d $root/windows-x64 && -d $root/demo && -d $work/cache/kestavo/wine-prefix ]] &&
   ok || bad "clean windows-x86 removed more or less than its tree: $out"
+# A build folder that is the home folder stays.
+mkdir -p "$work/home/keep"
+driver HOME="$work/home" KESTAVO_BUILD_ROOT="$work/home" -- clean
+[[ $rc -ne 0 && $out == *"not removing $work/home"* && -d $work/home/keep ]] && ok ||
+  bad "clean with the home folder as build folder: exit $rc: $out"
 driver -- clean moon
 [[ $rc -ne 0 && $out == *"unknown preset 'moon'"* && -d $root/native ]] && ok || bad "clean moon: $out"
 

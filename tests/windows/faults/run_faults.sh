@@ -24,9 +24,8 @@ cases=("$@")
 
 if [[ -z "${KESTAVO_FAULTS_INNER:-}" ]]; then
   limit=$((570 + ${KESTAVO_WINE_SOAK_SECONDS:-30}))
-  env -u DISPLAY KESTAVO_FAULTS_INNER=1 timeout "$limit" xvfb-run -a \
-    -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$host_exe" "$earth_exe" "$dll" \
-    "$holder_exe" "$src" "$shared" "$out" "${cases[@]}"
+  KESTAVO_FAULTS_INNER=1 timeout "$limit" "$src/tools/wine/xvfb" "$0" "$host_exe" \
+    "$earth_exe" "$dll" "$holder_exe" "$src" "$shared" "$out" "${cases[@]}"
   exit $?
 fi
 
