@@ -19,21 +19,8 @@ if [[ -z "${KESTAVO_CHECK_INNER:-}" ]]; then
   exit $?
 fi
 
-rm -rf "$out" && mkdir -p "$out"
-# shellcheck source=../../tools/wine/standins.sh
-source "$src/tools/wine/standins.sh"
-fails=0
-ok() { echo "ok   $1"; }
-fail() { echo "FAIL $1"; fails=$((fails + 1)); }
-finish() {
-  standins_stop
-  echo "$fails failed checks"
-  if [[ $fails -eq 0 ]]; then
-    rm -rf "$KESTAVO_WINEPREFIX"
-    exit 0
-  fi
-  exit 1
-}
+# shellcheck source=../../tools/wine/checks.sh
+source "$src/tools/wine/checks.sh"
 
 other=x64; [[ $arch == x64 ]] && other=x86
 regsvr32_of() { [[ $1 == x86 ]] && echo 'C:\windows\syswow64\regsvr32.exe' || echo regsvr32; }

@@ -27,22 +27,13 @@ if [[ -z "${KESTAVO_QUITS_INNER:-}" ]]; then
   exit $?
 fi
 
-rm -rf "$out" && mkdir -p "$out"
-# shellcheck source=../../tools/wine/standins.sh
-source "$src/tools/wine/standins.sh"
-fails=0
-ok() { echo "ok   $*"; }
-fail() { echo "FAIL $*"; fails=$((fails + 1)); }
-finish() {
-  standins_stop
-  # The prefix is this run's alone, and big; the transcript, journal and log stay.
-  rm -rf "$KESTAVO_WINEPREFIX"
-  exit "$1"
-}
+# shellcheck source=../../tools/wine/checks.sh
+source "$src/tools/wine/checks.sh"
 
 t0=$(date +%s)
-standins_prepare "$earth_exe" || { fail "register earth"; finish 1; }
-standins_register_kestavo "$arch" "$dll" || { fail "regsvr32"; finish 1; }
+
+standins_prepare "$earth_exe" || { fail "register earth"; finish; }
+standins_register_kestavo "$arch" "$dll" || { fail "regsvr32"; finish; }
 
 journal="$out/journal.txt"
 transcript="$out/transcript.txt"
@@ -115,5 +106,4 @@ grep -E "^[0-9]+ (FAIL|stopped)" "$transcript" | head -5
 grep -q "release refs=0" "$transcript" && ok "the extension was released" ||
   fail "the extension was not released"
 echo "$fails failed checks, $(($(date +%s) - t0)) s"
-[[ $fails -eq 0 ]] && finish 0
-finish 1
+finish

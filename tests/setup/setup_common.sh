@@ -1,27 +1,9 @@
 # Sourced by the setup program's Wine tests (run_setup.sh, run_setup_cases.sh): the
-# checks, Kestavo's keys and files, and the registry and uninstaller helpers. Needs
-# $src (the source tree) and $out (the run's own folder, emptied here).
-rm -rf "$out" && mkdir -p "$out"
-# shellcheck source=../../tools/wine/standins.sh
-source "$src/tools/wine/standins.sh"
-fails=0
-ok() { echo "ok   $1"; }
-phase() { echo "-- $1 (at ${SECONDS} s)"; }
-fail() { echo "FAIL $1"; fails=$((fails + 1)); }
-check() {  # check <what> <file> <extended regex>
-  if grep -Eq -- "$3" "$2"; then ok "$1"; else fail "$1 (no /$3/ in ${2##*/})"; fi
-}
-# A passing run leaves its outputs but not its prefix (over a gigabyte); a failing
-# one keeps the prefix for a look at it.
-finish() {
-  standins_stop
-  echo "$fails failed checks"
-  if [[ $fails -eq 0 ]]; then
-    rm -rf "$KESTAVO_WINEPREFIX"
-    exit 0
-  fi
-  exit 1
-}
+# checks (tools/wine/checks.sh), Kestavo's keys and files, and the registry and
+# uninstaller helpers. Needs $src (the source tree) and $out (the run's own folder,
+# emptied here).
+# shellcheck source=../../tools/wine/checks.sh
+source "$src/tools/wine/checks.sh"
 
 clsid='{7DBE558B-6BC8-48FE-B101-7C76E7CD4D6D}'
 libid='{0310D772-2150-4CBC-8D77-70FF94EF19DC}'

@@ -1,0 +1,28 @@
+# Sourced by the Wine tests that count checks (the setup program's, kestavo-check's and
+# the quitting Google Earths'). Needs $src (the source tree) and $out (the run's own
+# folder, emptied here); brings the stand-ins' helpers (standins.sh) and:
+#   ok <what>, fail <what>          a check passed or failed (fails counts the failed)
+#   check <what> <file> <regex>     passed when an extended regex matches a line of file
+#   phase <name>                    a heading in the output, with the seconds so far
+#   finish                          ends the run: 0 when no check failed, else 1. A
+#                                   passing run leaves its outputs but not its prefix
+#                                   (over a gigabyte); a failing one keeps it for a look.
+rm -rf "$out" && mkdir -p "$out"
+# shellcheck source=standins.sh
+source "$src/tools/wine/standins.sh"
+fails=0
+ok() { echo "ok   $*"; }
+fail() { echo "FAIL $*"; fails=$((fails + 1)); }
+phase() { echo "-- $1 (at ${SECONDS} s)"; }
+check() {
+  if grep -Eq -- "$3" "$2"; then ok "$1"; else fail "$1 (no /$3/ in ${2##*/})"; fi
+}
+finish() {
+  standins_stop
+  echo "$fails failed checks"
+  if [[ $fails -eq 0 ]]; then
+    rm -rf "$KESTAVO_WINEPREFIX"
+    exit 0
+  fi
+  exit 1
+}
