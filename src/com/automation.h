@@ -21,11 +21,12 @@ namespace kestavo::com {
 // GetIDsOfNames and, where that is refused (script class objects answer E_NOTIMPL),
 // with IDispatchEx::GetDispID, once per name while this object lives: an object's
 // DISPIDs do not change, so the GPS object's members, read on every tick, cost one
-// Invoke each. A name that is not found is asked again next time. get() reads a property or calls a method without
-// arguments; call() calls a method or reads an indexed property; put() writes a
-// property (an object value is set by reference first). Errors raise Failure: an
-// unknown member 438, an exception of the object its own number and description,
-// other refusals the number that the classic automation runtime gives them.
+// Invoke each. A name that is not found is asked again next time. get() reads a
+// property or calls a method without arguments; call() calls a method or reads an
+// indexed property; put() writes a property (an object value is set by reference
+// first). Errors raise Failure: an unknown member 438, an exception of the object
+// its own number and description, other refusals the number that the classic
+// automation runtime gives them.
 class DispatchObject : public Object {
  public:
   // Adds a reference of its own; `dispatch` must not be null.

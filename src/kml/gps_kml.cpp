@@ -114,10 +114,10 @@ void WriteGpsKml(Context& ctx, const std::string& kml_name) {
     const std::string& heading = CameraHeading(s, speed_knots, buffers.hdg, gps);
     // In this order: a replacement that holds a later placeholder has it filled too.
     const Fill fills[] = {
-        {"[DARKNESS]", darkness}, {"[TITLE]", kml_name},  {"[GPSPATH]", path_text},
+        {"[DARKNESS]", darkness},  {"[TITLE]", kml_name},    {"[GPSPATH]", path_text},
         {"[GPSLAT]", buffers.lat}, {"[GPSLON]", buffers.lon}, {"[GPSALT]", buffers.alt},
         {"[GPSSPD]", speed},       {"[GPSHDG]", heading},     {"[GPSSATS]", buffers.sats},
-        {"[GPSTILT]", tilt},      {"[GPSRANGE]", range},
+        {"[GPSTILT]", tilt},       {"[GPSRANGE]", range},
     };
     const std::span<const Fill> used = gps ? std::span<const Fill>(fills).subspan(1)
                                            : std::span<const Fill>(fills);
