@@ -95,20 +95,24 @@ with their spread (min–max) in brackets, and a judged row is "met", "missed" o
 EOF2
 bare="bare open, write, close and rename of the same bytes to the same file"
 if [[ -n $(get native.tmpfs.gps.cpu.ratio) ]]; then
-  judged_row native.tmpfs.gps.cpu "GPS refresh, \`WriteGpsKml(\"GPS\")\`, CPU, on $(get native.tmpfs.fs) (native)" "$bare" 1.5
+  judged_row native.tmpfs.gps.cpu \
+    "GPS refresh, \`WriteGpsKml(\"GPS\")\`, CPU, on $(get native.tmpfs.fs) (native)" "$bare" 1.5
   judged_row native.tmpfs.gps.wall "the same, wall, on $(get native.tmpfs.fs) (native)" "" ""
-  judged_row native.tmpfs.sim_replace.cpu "of it, the simulated desktop's \`Files::replace\` of the same bytes alone, CPU, on $(get native.tmpfs.fs) (native)" "the same $bare" ""
+  judged_row native.tmpfs.sim_replace.cpu "of it, the simulated desktop's \`Files::replace\` of the same \
+bytes alone, CPU, on $(get native.tmpfs.fs) (native)" "the same $bare" ""
 else
   echo "| 1 | GPS refresh on tmpfs (native) | not run (no /dev/shm) | | | ≤ 1.5× | |"
 fi
-judged_row native.disk.gps.cpu "GPS refresh, CPU, on the disk ($(get native.disk.fs), the build tree) (native)" "the same $bare" ""
+judged_row native.disk.gps.cpu \
+  "GPS refresh, CPU, on the disk ($(get native.disk.fs), the build tree) (native)" "the same $bare" ""
 judged_row native.disk.gps.wall "the same, wall, on the disk (native)" "" ""
 # allocations_row NAME WHAT MEASURED TARGET COUNT: a judged count, met when it is 0.
 allocations_row() {
   local v
   v="$( [[ $5 -le 0 ]] && echo met || echo missed)"
   printf '%s\t%s: %s per refresh, target 0\n' "$v" "$1" "$5" >>"$verdicts"
-  printf '| 1 | %s | %s | | | %s | %s |\n' "$2" "$3" "$4" "$( [[ $v == met ]] && echo met || echo "**missed**")"
+  printf '| 1 | %s | %s | | | %s | %s |\n' "$2" "$3" "$4" \
+    "$( [[ $v == met ]] && echo met || echo "**missed**")"
 }
 allocations_row native.gps.allocs_core "Allocations per GPS refresh (native), by who makes them" \
   "$allocs_core Kestavo's core, $allocs_sim the simulated desktop's" "the core: 0" "$allocs_core"
@@ -116,10 +120,13 @@ allocations_row native.gps.allocs_core "Allocations per GPS refresh (native), by
 if [[ -s $wine ]]; then
   w_core="$(calc %.0f "$(get wine.gps.allocs_core)")" w_platform="$(calc %.0f "$(get wine.gps.allocs_platform)")"
   w_bare="bare CreateFileA, WriteFile, CloseHandle, MoveFileExA of the same bytes to the same file"
-  judged_row wine.gps.wall "GPS refresh on Win32, \`TimerGPS_Timer\` with the fix read through automation, wall (Wine)" "$w_bare" 1.2
-  judged_row wine.gps.whole "the same, CPU of the thread and the wineserver (Wine)" "the same $w_bare" 1.2
+  judged_row wine.gps.wall "GPS refresh on Win32, \`TimerGPS_Timer\` with the fix read through \
+automation, wall (Wine)" "$w_bare" 1.2
+  judged_row wine.gps.whole "the same, CPU of the thread and the wineserver (Wine)" \
+    "the same $w_bare" 1.2
   judged_row wine.gps.cpu "the same, thread CPU alone (Wine)" "" ""
-  allocations_row wine.gps.allocs "Allocations per GPS refresh on Win32 (Wine), by who makes them, after the first" \
+  allocations_row wine.gps.allocs \
+    "Allocations per GPS refresh on Win32 (Wine), by who makes them, after the first" \
     "$w_core Kestavo's core, $w_platform the Windows side's" 0 "$((w_core + w_platform))"
   cat <<EOF2
 | 1 | A flush to the disk, per write: the bare replace with FlushFileBuffers and MOVEFILE_WRITE_THROUGH (Wine) | $(ns "$(get wine.flush.wall_ns)") wall, $(ns "$(get wine.flush.cpu_ns)") thread CPU | $(ns "$(get wine.no_flush.wall_ns)") wall, $(ns "$(get wine.no_flush.cpu_ns)") thread CPU without them | $(ratio "$(get wine.flush.wall_ns)" "$(get wine.no_flush.wall_ns)") wall | | |
@@ -201,7 +208,7 @@ cat <<EOF2
      the numbers made text by VarBstrFromR8 into buffers that the GPS writer keeps,
      the template filled, and Kestavo's replace: GetFileAttributesA, then
      CreateFileA, WriteFile, CloseHandle and MoveFileExA (only a refused move opens
-     the old file, to tell a locked file from a read-only one). The floor is
+     the old file, to tell how it is held open). The floor is
      CreateFileA, WriteFile, CloseHandle and MoveFileExA of the same bytes; it leaves
      out the automation reads, the number texts, the filling and
      GetFileAttributesA. Under Wine the file calls (open, rename, attributes) run
