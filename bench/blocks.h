@@ -19,10 +19,12 @@
 
 namespace kestavo::bench {
 
-// The judged rows' blocks: 11 of about 0.4 s of wall time each, in slices of about
-// 2 ms.
+// The judged rows' blocks: 11, in slices of about 2 ms of wall time. A block lasts
+// about 0.8 s natively; under Wine, where every file call waits for the wineserver to
+// be scheduled, 1.5 s.
 inline constexpr int kJudgedBlocks = 11;
-inline constexpr double kJudgedBlockNs = 400e6;
+inline constexpr double kJudgedBlockNs = 800e6;
+inline constexpr double kJudgedWineBlockNs = 1500e6;
 inline constexpr double kJudgedSliceNs = 2e6;
 
 template <std::size_t N>
@@ -84,10 +86,11 @@ BlockResult<Probe::kMeasures> TimeInBlocks(Probe& probe, int blocks, long rounds
 }
 
 // TimeInBlocks with the judged rows' sizes: the runs per slice and the rounds per
-// block from a few runs of each side, by the measure `m` (wall time).
+// block of about `block_ns` from a few runs of each side, by the measure `m` (wall
+// time).
 template <typename Probe, typename Subject, typename Floor>
-BlockResult<Probe::kMeasures> TimeJudged(Probe& probe, std::size_t m, Subject&& subject,
-                                         Floor&& floor) {
+BlockResult<Probe::kMeasures> TimeJudged(Probe& probe, std::size_t m, double block_ns,
+                                         Subject&& subject, Floor&& floor) {
   constexpr int kTrial = 8;
   std::array<double, Probe::kMeasures> before, after;
   probe.read(before);
@@ -97,10 +100,11 @@ BlockResult<Probe::kMeasures> TimeJudged(Probe& probe, std::size_t m, Subject&& 
   }
   probe.read(after);
   const double per_run = (after[m] - before[m]) / (2 * kTrial);
+  constexpr long kMost = 100000;
   const long runs =
-      per_run > 0 ? std::clamp(static_cast<long>(kJudgedSliceNs / per_run), 1L, 100000L) : 1;
+      per_run > 0 ? std::clamp(static_cast<long>(kJudgedSliceNs / per_run), 1L, kMost) : 1;
   const double slice_ns = per_run > 0 ? per_run * static_cast<double>(runs) : kJudgedSliceNs;
-  const long rounds = std::clamp(static_cast<long>(kJudgedBlockNs / (4 * slice_ns)), 1L, 100000L);
+  const long rounds = std::clamp(static_cast<long>(block_ns / (4 * slice_ns)), 1L, kMost);
   return TimeInBlocks(probe, kJudgedBlocks, rounds, runs, subject, floor);
 }
 

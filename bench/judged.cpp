@@ -142,10 +142,10 @@ void JudgeOn(const std::string& data_dir, const std::string& name, const fs::pat
   const std::string prefix = "native." + name;
   std::printf("%s.fs %s\n", prefix.c_str(), FileSystem(folder.path()).c_str());
   PrintBlocks((prefix + ".gps").c_str(), NativeProbe::kNames,
-              TimeJudged(probe, 0, refresh, floor));
+              TimeJudged(probe, 0, kJudgedBlockNs, refresh, floor));
   if (first) {
     PrintBlocks((prefix + ".sim_replace").c_str(), NativeProbe::kNames,
-                TimeJudged(probe, 0, sim_replace, floor));
+                TimeJudged(probe, 0, kJudgedBlockNs, sim_replace, floor));
     SplitAllocations(scene);
   }
 }

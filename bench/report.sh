@@ -182,10 +182,10 @@ cat <<EOF2
    path. No floor flushes, as the refresh does not: only "myplaces.kml" is flushed
    (docs/reliability.md).
    - *Blocks and verdicts.* The refresh and its floor run in the same process in 11
-     blocks of about 0.4 s of wall time (bench/blocks.h), each made of rounds of
-     slices of about 2 ms in the order refresh, floor, floor, refresh, so that a
-     noisy stretch of the shared machine falls on both sides and a drift within a
-     round cancels. A block's ratio is the refresh's time over the floor's; the row
+     blocks of about 0.8 s of wall time natively and 1.5 s under Wine
+     (bench/blocks.h), each made of rounds of slices of about 2 ms in the order
+     refresh, floor, floor, refresh, so that a noisy stretch of the shared machine
+     falls on both sides and a drift within a round cancels. A block's ratio is the refresh's time over the floor's; the row
      gives the median of the blocks' ratios and their spread, min–max, and the figures
      in the Measured and Floor columns are the medians of the blocks' costs per
      run. A judged row is "met" when the whole spread is within its target,

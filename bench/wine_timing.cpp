@@ -110,8 +110,8 @@ double NowNs() {
 }
 
 // This program's thread as Linux knows it: the process's main task, found by its
-// name among the processes of /proc and checked by running for 50 ms. Empty when
-// that fails (not under Wine, say).
+// name among the processes of /proc and checked against the thread's own CPU time
+// while it spins. Empty when that fails (not under Wine, say).
 std::unique_ptr<ProcFile> OwnTaskSchedstat() {
   char module[MAX_PATH];
   const DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
@@ -133,13 +133,16 @@ std::unique_ptr<ProcFile> OwnTaskSchedstat() {
     }
   } while (FindNextFileA(find, &entry));
   FindClose(find);
+  // The system's count moves in clock ticks: spin until it has moved by 50 ms, which
+  // the task's count must match within 20 ms, however busy the machine.
+  constexpr double kSpinNs = 50e6, kSlackNs = 20e6;
   for (std::unique_ptr<ProcFile>& candidate : candidates) {
     const double before = candidate->first_number();
-    const double start = NowNs();
-    while (NowNs() - start < 50e6) {
-    }
+    const std::uint64_t cpu_before = ThreadCpu100ns();
+    double spun = 0;
+    while (spun < kSpinNs) spun = static_cast<double>(ThreadCpu100ns() - cpu_before) * 100.0;
     const double ran = candidate->first_number() - before;
-    if (ran > 40e6 && ran < 60e6) return std::move(candidate);
+    if (ran > spun - kSlackNs && ran < spun + kSlackNs) return std::move(candidate);
   }
   return nullptr;
 }
@@ -368,7 +371,8 @@ int GpsRefresh(const std::string& data_folder, long count) {
     std::fprintf(stderr, "no CPU times of this thread and the wineserver in /proc\n");
     return 1;
   }
-  PrintBlocks("wine.gps", WineProbe::kNames, TimeJudged(probe, 0, refresh, floor));
+  PrintBlocks("wine.gps", WineProbe::kNames,
+              TimeJudged(probe, 0, kJudgedWineBlockNs, refresh, floor));
   // What forcing each write to the disk would cost: the bare replace with and without.
   TimePair("wine.flush", "wine.no_flush", count / 4 + 1,
            [&] { BareReplace(temp, path, bytes, true); },
