@@ -155,9 +155,12 @@ class WineProbe {
   static constexpr std::size_t kMeasures = 3;
   static constexpr std::array<const char*, kMeasures> kNames = {"wall", "cpu", "whole"};
 
-  WineProbe() : own_(OwnTaskSchedstat()), server_("/proc/self/schedstat") {}
-  // Whether /proc gave both CPU times.
-  bool ok() const { return own_ != nullptr && server_.ok(); }
+  WineProbe() : own_(OwnTaskSchedstat()), server_("/proc/self/schedstat") {
+    ProcFile comm("/proc/self/comm");
+    server_named_ = std::string(comm.text()).rfind("wineserver", 0) == 0;
+  }
+  // Whether /proc gave both CPU times, the second of them the wineserver's.
+  bool ok() const { return own_ != nullptr && server_.ok() && server_named_; }
   void read(std::array<double, kMeasures>& out) {
     out[0] = NowNs();
     out[1] = own_->first_number();
@@ -167,6 +170,7 @@ class WineProbe {
  private:
   std::unique_ptr<ProcFile> own_;
   ProcFile server_;
+  bool server_named_ = false;
 };
 
 // Accumulates the cost of blocks of runs.
