@@ -75,6 +75,10 @@ class BoundaryLocale final : public Locale {
     Crossing c(hooks_);
     return inner_.number_text(value);
   }
+  void number_text_into(double value, std::string& out) override {
+    Crossing c(hooks_);
+    inner_.number_text_into(value, out);
+  }
   std::u16string utf16_from_ansi(std::string_view ansi) override {
     Crossing c(hooks_);
     return inner_.utf16_from_ansi(ansi);

@@ -1,10 +1,10 @@
 // Kestavo's costs on the simulated desktop, each beside its floor in the same run.
-// ./kestavo bench runs it and makes docs/performance.md of its JSON output.
+// ./kestavo bench runs it and makes docs/performance.md of its CSV output; the GPS
+// refresh, whose rows are judged, is kestavo_judged's (bench/judged.cpp).
 //
-// Counters: `allocs` are operator new calls per iteration in steady state, and for
-// the GPS refresh `allocs_core` and `allocs_platform` split them by who made them
-// (bench/boundary.h); `calls` are the platform calls of one step as the simulated
-// desktop records them (KESTAVO_BENCH_SHOW_CALLS=1 prints them).
+// Counters: `allocs` are operator new calls per iteration in steady state; `calls`
+// are the platform calls of one step as the simulated desktop records them
+// (KESTAVO_BENCH_SHOW_CALLS=1 prints them).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,12 +18,9 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
-#include "bench/boundary.h"
 #include "bench/scenes.h"
 #include "core/log.h"
 #include "earth/ui_actions.h"
-#include "kml/gps_kml.h"
-#include "kml/kml_file.h"
 #include "kml/template.h"
 #include "platform/files.h"
 #include "platform/sim/call_log.h"
@@ -71,69 +68,6 @@ void CountCalls(benchmark::State& state, const char* what, Scene& scene, Step st
   log.clear();
 }
 
-// ---- 1. The GPS refresh against a bare write-beside-and-rename of the same bytes ----
-
-// Splits the allocations of `step` between the core and the platform below it: the
-// step, whose platform calls cross bench/boundary.h's hooks, runs 1000 times.
-template <typename Step>
-void SplitAllocations(benchmark::State& state, Step step) {
-  constexpr int kRuns = 1000;
-  for (int i = 0; i < 16; ++i) step();
-  const std::uint64_t total = AllocationCount();
-  const std::uint64_t platform = PlatformAllocationCount();
-  for (int i = 0; i < kRuns; ++i) step();
-  const double all = static_cast<double>(AllocationCount() - total) / kRuns;
-  const double below = static_cast<double>(PlatformAllocationCount() - platform) / kRuns;
-  state.counters["allocs_core"] = all - below;
-  state.counters["allocs_platform"] = below;
-}
-
-void BM_GpsRefresh(benchmark::State& state) {
-  Scene scene(DataDir(), Stage::kRunning);
-  CountCalls(state, "GPS refresh", scene, [&] { kml::WriteGpsKml(scene.ctx(), "GPS"); }, sim::Area::kFiles);
-  {
-    BoundaryPlatform boundary(scene.ctx().platform, {&EnterPlatform, &LeavePlatform});
-    SharedState split_state = scene.state();
-    split_state.GpsSource = boundary.wrap(scene.state().GpsSource);
-    TimerForm form;
-    Context ctx{boundary.platform(), split_state, form};
-    SplitAllocations(state, [&] { kml::WriteGpsKml(ctx, "GPS"); });
-  }
-  Measure(state, [&] { kml::WriteGpsKml(scene.ctx(), "GPS"); });
-}
-BENCHMARK(BM_GpsRefresh);
-
-// The same bytes to the same file on the disk, the plainest way: open, write and
-// close a new file beside it, and rename it over the old one. No flush, as the
-// refresh makes none.
-void BM_GpsRefreshFloor(benchmark::State& state) {
-  Scene scene(DataDir(), Stage::kRunning);
-  kml::WriteGpsKml(scene.ctx(), "GPS");
-  const std::string bytes = scene.desktop().files().contents(kGpsFile).value();
-  const std::string path = scene.desktop().files().host_path(kGpsFile).string();
-  const std::string temp = path + kReplaceSuffix;
-  Measure(state, [&] {
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-        ::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-      state.SkipWithError("the bare write failed");
-    }
-  });
-}
-BENCHMARK(BM_GpsRefreshFloor);
-
-// What the simulated desktop's Files::replace of the same bytes costs by itself (the
-// former floor): the share of the native refresh that is the simulation's.
-void BM_SimReplace(benchmark::State& state) {
-  Scene scene(DataDir(), Stage::kRunning);
-  kml::WriteGpsKml(scene.ctx(), "GPS");
-  const std::string bytes = scene.desktop().files().contents(kGpsFile).value();
-  const std::string path = kGpsFile;
-  Files& files = scene.ctx().platform.files;
-  Measure(state, [&] { files.replace(path, bytes, Flush::kNo); });
-}
-BENCHMARK(BM_SimReplace);
-
 // ---- 2. Template filling alone ----
 
 std::string TemplateOfSize(std::size_t size) {
@@ -164,7 +98,6 @@ void BM_Fill(benchmark::State& state) {
   });
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_Fill)->Arg(1 << 10)->Arg(10 << 10)->Arg(100 << 10);
 
 // The former way, one ReplaceNoCase pass per placeholder, for comparison.
 void BM_FillInTurn(benchmark::State& state) {
@@ -178,7 +111,6 @@ void BM_FillInTurn(benchmark::State& state) {
   });
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_FillInTurn)->Arg(1 << 10)->Arg(10 << 10)->Arg(100 << 10);
 
 // ---- 3. A watchdog tick in each state ----
 
@@ -310,6 +242,11 @@ void BM_UiActionFloor(benchmark::State& state) {
   state.counters["calls"] = static_cast<double>(recording.calls().size());
 }
 BENCHMARK(BM_UiActionFloor);
+
+// Run last: Google Benchmark's CSV takes its columns from the first benchmark's
+// counters, and the fills have no `calls`.
+BENCHMARK(BM_Fill)->Arg(1 << 10)->Arg(10 << 10)->Arg(100 << 10);
+BENCHMARK(BM_FillInTurn)->Arg(1 << 10)->Arg(10 << 10)->Arg(100 << 10);
 
 }  // namespace
 }  // namespace kestavo::bench

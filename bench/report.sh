@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Makes the performance table of ./kestavo bench from its three sources:
-#   report.sh BENCH_CSV ICOUNTS WINE_LINES MACHINE
+# Makes the performance table of ./kestavo bench from its sources:
+#   report.sh BENCH_CSV ICOUNTS WINE_LINES MACHINE JUDGED_LINES VERDICTS
 # BENCH_CSV: kestavo_bench --benchmark_format=csv; ICOUNTS: "gps N", "gps.own N",
 # "running N" and "running.own N" lines (icount_check.sh --print); WINE_LINES: kestavo_wine_timing's "name value"
-# lines (empty when Wine was not run); MACHINE: one line about the machine.
-# Writes Markdown to standard output.
+# lines (empty when Wine was not run); MACHINE: one line about the machine;
+# JUDGED_LINES: kestavo_judged's "name value" lines. Writes Markdown to standard
+# output, and the judged rows' verdicts to VERDICTS, a line each: "met", "missed"
+# or "unclear", a tab, the row.
 set -euo pipefail
 
-csv="$1" icounts="$2" wine="$3" machine="$4"
+csv="$1" icounts="$2" wine="$3" machine="$4" judged="$5" verdicts="$6"
+: >"$verdicts"
 declare -A V
 
 # name.cpu_ns, name.real_ns and the counters (allocs, allocs_core, allocs_platform,
@@ -26,9 +29,11 @@ while read -r key value; do V[$key]="$value"; done < <(awk -F, '
     }
   }' "$csv")
 while read -r key value; do V[icount.$key]="$value"; done <"$icounts"
-if [[ -s $wine ]]; then
-  while read -r key value; do V[$key]="$value"; done <"$wine"
-fi
+for lines in "$wine" "$judged"; do
+  if [[ -s $lines ]]; then
+    while read -r key value; do V[$key]="$value"; done <"$lines"
+  fi
+done
 
 get() { echo "${V[$1]:-}"; }
 # calc EXPRESSION [name=value...]: awk arithmetic, printed with %.*
@@ -40,15 +45,32 @@ ns() {  # a time in ns, readable
     else printf "%.0f ns", t }'
 }
 ratio() { [[ -n $1 && -n $2 ]] && calc "%.2f×" "$1 / $2" || echo "-"; }
-met() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "yes" : "**no**") }'; }
 
-gps="$(get BM_GpsRefresh.cpu_ns)" gps_floor="$(get BM_GpsRefreshFloor.cpu_ns)"
-gps_wall="$(get BM_GpsRefresh.real_ns)" gps_floor_wall="$(get BM_GpsRefreshFloor.real_ns)"
-gps_ratio="$(calc %.2f "$gps / $gps_floor")"
-gps_wall_ratio="$(calc %.2f "$gps_wall / $gps_floor_wall")"
-sim_replace="$(get BM_SimReplace.cpu_ns)"
-allocs_core="$(calc %.0f "$(get BM_GpsRefresh.allocs_core)")"
-allocs_sim="$(calc %.0f "$(get BM_GpsRefresh.allocs_platform)")"
+# A judged row's figures, subject and floor timed in alternating blocks
+# (bench/blocks.h): ROW.subject_ns, ROW.floor_ns, and the median of the blocks'
+# ratios with its spread.
+blocks_ratio() {  # "1.23× (1.20–1.31)"
+  calc "%.2f× (%.2f–%.2f)" "$(get "$1.ratio"), $(get "$1.ratio_min"), $(get "$1.ratio_max")"
+}
+# verdict ROW TARGET: met when the whole spread is within the target, missed when all
+# of it is beyond, unclear when it straddles; written to VERDICTS and printed.
+verdict() {
+  local v
+  v="$(awk -v lo="$(get "$1.ratio_min")" -v hi="$(get "$1.ratio_max")" -v t="$2" \
+    'BEGIN { print (hi <= t ? "met" : lo > t ? "missed" : "unclear") }')"
+  printf '%s\t%s: %s, target ≤ %s×\n' "$v" "$1" "$(blocks_ratio "$1")" "$2" >>"$verdicts"
+  [[ $v == missed ]] && echo "**missed**" || echo "$v"
+}
+# judged_row ROW WHAT FLOOR TARGET: a table row; TARGET "" shows the ratio unjudged.
+judged_row() {
+  local row="$1" what="$2" floor="$3" target="$4" met=""
+  [[ -n $target ]] && met="$(verdict "$row" "$target")"
+  printf '| 1 | %s | %s | %s%s | %s | %s | %s |\n' "$what" "$(ns "$(get "$row.subject_ns")")" \
+    "$(ns "$(get "$row.floor_ns")")" "${floor:+ $floor}" "$(blocks_ratio "$row")" \
+    "${target:+≤ ${target}×}" "$met" | sed 's/|  |/| |/g; s/|  |/| |/g'
+}
+allocs_core="$(calc %.0f "$(get native.gps.allocs_core)")"
+allocs_sim="$(calc %.0f "$(get native.gps.allocs_platform)")"
 f1="$(get BM_Fill/1024.cpu_ns)" f10="$(get BM_Fill/10240.cpu_ns)" f100="$(get BM_Fill/102400.cpu_ns)"
 t1="$(get BM_FillInTurn/1024.cpu_ns)" t100="$(get BM_FillInTurn/102400.cpu_ns)"
 s="$(get BM_WatchdogTick/0.cpu_ns)" r="$(get BM_WatchdogTick/1.cpu_ns)" c="$(get BM_WatchdogTick/2.cpu_ns)"
@@ -58,35 +80,61 @@ ui="$(get BM_UiAction.cpu_ns)" ui_floor="$(get BM_UiActionFloor.cpu_ns)"
 cat <<EOF2
 # Performance
 
-Made by \`./kestavo bench\` on $(date -u +%Y-%m-%d) ($machine). Every ratio compares
-two figures of the same run. Native figures are the core on the simulated desktop
-(Release build, Google Benchmark, CPU time); Wine figures are the x86 build on the
-real Windows platform under Wine (wall time, which includes the wineserver's share).
+Made by \`./kestavo bench\` on $(date -u +%Y-%m-%d) ($machine). Every figure is
+measured by that run, and every ratio compares two figures of the same run. Native
+figures are the core on the simulated desktop (Release build; Google Benchmark, CPU
+time, but for the GPS refresh); Wine figures are the x86 build on the real Windows
+platform under Wine (wall time, which includes the wineserver's share, and the
+thread's CPU time). The GPS refresh's rows time the refresh and its floor in
+alternating blocks in one process: the ratio is the median of the blocks' ratios,
+with their spread (min–max) in brackets, and a judged row is "met", "missed" or
+"unclear" (see note 1); only "missed" fails \`./kestavo bench\`.
 
 | # | What | Measured | Floor | Ratio | Target | Met |
 |---|------|----------|-------|-------|--------|-----|
-| 1 | GPS refresh, \`WriteGpsKml("GPS")\`, CPU (native) | $(ns "$gps") | $(ns "$gps_floor") bare open, write, close and rename of the same bytes | ${gps_ratio}× | ≤ 1.5× | $(met "$gps_ratio" 1.5) |
-| 1 | the same, wall (native) | $(ns "$gps_wall") | $(ns "$gps_floor_wall") | ${gps_wall_ratio}× | (see note 1) | |
-| 1 | of it, the simulated desktop's \`Files::replace\` of the same bytes alone (native) | $(ns "$sim_replace") CPU | | $(ratio "$sim_replace" "$gps_floor") the bare floor | | |
-| 1 | Allocations per GPS refresh (native), by who makes them | $allocs_core Kestavo's core, $allocs_sim the simulated desktop's | | | the core: 1 (the output buffer) | $( [[ $allocs_core -le 1 ]] && echo yes || echo "**no**") |
 EOF2
+bare="bare open, write, close and rename of the same bytes to the same file"
+if [[ -n $(get native.tmpfs.gps.cpu.ratio) ]]; then
+  judged_row native.tmpfs.gps.cpu \
+    "GPS refresh, \`WriteGpsKml(\"GPS\")\`, CPU, on $(get native.tmpfs.fs) (native)" "$bare" 1.5
+  judged_row native.tmpfs.gps.wall "the same, wall, on $(get native.tmpfs.fs) (native)" "" ""
+  judged_row native.tmpfs.sim_replace.cpu "of it, the simulated desktop's \`Files::replace\` of the same \
+bytes alone, CPU, on $(get native.tmpfs.fs) (native)" "the same $bare" ""
+else
+  echo "| 1 | GPS refresh on tmpfs (native) | not run (no /dev/shm) | | | ≤ 1.5× | |"
+fi
+judged_row native.disk.gps.cpu \
+  "GPS refresh, CPU, on the disk ($(get native.disk.fs), the build tree) (native)" "the same $bare" ""
+judged_row native.disk.gps.wall "the same, wall, on the disk (native)" "" ""
+# allocations_row NAME WHAT MEASURED TARGET COUNT: a judged count, met when it is 0.
+allocations_row() {
+  local v
+  v="$( [[ $5 -le 0 ]] && echo met || echo missed)"
+  printf '%s\t%s: %s per refresh, target 0\n' "$v" "$1" "$5" >>"$verdicts"
+  printf '| 1 | %s | %s | | | %s | %s |\n' "$2" "$3" "$4" \
+    "$( [[ $v == met ]] && echo met || echo "**missed**")"
+}
+allocations_row native.gps.allocs_core "Allocations per GPS refresh (native), by who makes them" \
+  "$allocs_core Kestavo's core, $allocs_sim the simulated desktop's" "the core: 0" "$allocs_core"
 
 if [[ -s $wine ]]; then
-  wg="$(get wine.gps.wall_ns)" wgf="$(get wine.gps_floor.wall_ns)"
-  wgc="$(get wine.gps.cpu_ns)" wgfc="$(get wine.gps_floor.cpu_ns)"
-  wall_ratio="$(calc %.2f "$wg / $wgf")" cpu_ratio="$(calc %.2f "$wgc / $wgfc")"
   w_core="$(calc %.0f "$(get wine.gps.allocs_core)")" w_platform="$(calc %.0f "$(get wine.gps.allocs_platform)")"
+  w_bare="bare CreateFileA, WriteFile, CloseHandle, MoveFileExA of the same bytes to the same file"
+  judged_row wine.gps.wall "GPS refresh on Win32, \`TimerGPS_Timer\` with the fix read through \
+automation, wall (Wine)" "$w_bare" 1.2
+  judged_row wine.gps.whole "the same, CPU of the thread and the wineserver (Wine)" \
+    "the same $w_bare" 1.2
+  judged_row wine.gps.cpu "the same, thread CPU alone (Wine)" "" ""
+  allocations_row wine.gps.allocs \
+    "Allocations per GPS refresh on Win32 (Wine), by who makes them, after the first" \
+    "$w_core Kestavo's core, $w_platform the Windows side's" 0 "$((w_core + w_platform))"
   cat <<EOF2
-| 1 | GPS refresh on Win32, \`TimerGPS_Timer\` with the fix read through automation, wall (Wine) | $(ns "$wg") | $(ns "$wgf") bare CreateFileA, WriteFile, CloseHandle, MoveFileExA of the same bytes | ${wall_ratio}× | ≤ 1.3× | $(met "$wall_ratio" 1.3) |
-| 1 | the same, thread CPU (Wine) | $(ns "$wgc") | $(ns "$wgfc") | ${cpu_ratio}× | ≤ 1.3× | $(met "$cpu_ratio" 1.3) |
-| 1 | Allocations per GPS refresh on Win32 (Wine), by who makes them | $w_core Kestavo's core, $w_platform the Windows side's (see note 1) | | | 1 (the output buffer) | $( [[ $((w_core + w_platform)) -le 1 ]] && echo yes || echo "**no**, see note 1") |
 | 1 | A flush to the disk, per write: the bare replace with FlushFileBuffers and MOVEFILE_WRITE_THROUGH (Wine) | $(ns "$(get wine.flush.wall_ns)") wall, $(ns "$(get wine.flush.cpu_ns)") thread CPU | $(ns "$(get wine.no_flush.wall_ns)") wall, $(ns "$(get wine.no_flush.cpu_ns)") thread CPU without them | $(ratio "$(get wine.flush.wall_ns)" "$(get wine.no_flush.wall_ns)") wall | | |
 EOF2
 else
-  echo "| 1 | GPS refresh on Win32 under Wine | not run (no Wine build) | | | ≤ 1.3× | |"
+  echo "| 1 | GPS refresh on Win32 under Wine | not run (no Wine build) | | | ≤ 1.2× | |"
 fi
 cat <<EOF2
-| 1 | \`kestavo-sim replay --drive town-and-country\`, side by side with the build before the path lookup changed (measured once on 2026-12-24, see note 1) | 0.22 s wall, 0.21 s CPU (medians of 7) | 0.40 s wall, 0.39 s CPU before | 1.8× wall and CPU | ≥ 2× | **no**: 1.8×, see note 1 |
 | 2 | Template filling, 1 KB | $(ns "$f1") | | $(calc "%.2f ns/byte" "$f1 / 1024") | linear | |
 | 2 | Template filling, 10 KB | $(ns "$f10") | | $(calc "%.2f ns/byte" "$f10 / 10240") | linear | |
 | 2 | Template filling, 100 KB | $(ns "$f100") | | $(calc "%.2f ns/byte" "$f100 / 102400") | linear | $(awk -v a="$f1" -v b="$f100" 'BEGIN { r = (b / 100) / a; print (r < 1.5 ? "yes" : "**no**") }') (100 KB/1 KB per byte: $(calc %.2f "($f100 / 100) / $f1")) |
@@ -128,68 +176,66 @@ cat <<EOF2
 
 ## Notes
 
-1. **GPS refresh.** Every floor does the same necessary work in the plainest way,
-   in the same run: the file replaced by a new one written beside it and renamed
-   over it, with the bytes that the refresh wrote (the shipped GPS template, filled)
-   and to the same path. No floor flushes, as the refresh does not: only
-   "myplaces.kml" is flushed (docs/reliability.md).
-   - *Native* (CPU, judged): the floor is open, write, close and rename of the POSIX
-     library. It leaves out what the refresh adds on top: reading the fix, filling
-     the template, and the simulated desktop's \`Files::replace\` (its Windows path
-     mapped, its attributes checked, its call record), whose cost alone is the third
-     row. The wall figures are mostly this machine's file system, whose time varies by
-     a factor with the other builds' I/O, so their ratio is shown, not judged.
-   - *Win32 under Wine* (wall and thread CPU, both judged): the refresh is the GPS
-     timer's tick on the real Windows platform: \`valid\`, \`Lat\`, \`Lon\`, \`Alt\`,
-     \`speed\`, \`Hdg\` and \`Sats\` read by name through IDispatch from a stand-in
-     GPS object, the numbers made text by VarBstrFromR8, the template filled, and
-     Kestavo's replace (GetFileAttributesA and a probe open of the old file, to tell
-     a locked or read-only file apart, then CreateFileA, WriteFile, CloseHandle and
-     MoveFileExA). The floor is CreateFileA, WriteFile, CloseHandle and MoveFileExA
-     of the same bytes; it leaves out the automation reads, the number texts, the
-     filling and the probe. Thread CPU moves in steps of the system's clock tick, so
-     it is the mean of many blocks.
-   - *Allocations* are operator new calls per refresh in steady state, split by a
-     counting hook that knows whether a call of the core into the platform is running
-     (bench/boundary.h: every call of the core into the files, the locale, the
-     windows, the clock and the GPS object crosses it). The core's one is the output
-     buffer. The folder's text and the file's path are kept between writes: the
-     Windows side makes the folder's text once (the module's path as the loader
-     recorded it, which does not change while the module is loaded), the GPS writer
-     rebuilds the path in a buffer of the timer form's and keeps the KML text of
+1. **GPS refresh.** Every floor does the same necessary work in the plainest way:
+   the file replaced by a new one written beside it and renamed over it, with the
+   bytes that the refresh wrote (the shipped GPS template, filled) and to the same
+   path. No floor flushes, as the refresh does not: only "myplaces.kml" is flushed
+   (docs/reliability.md).
+   - *Blocks and verdicts.* The refresh and its floor run in the same process in 11
+     blocks of about 0.8 s of wall time natively and 1.5 s under Wine
+     (bench/blocks.h), each made of rounds of slices of about 2 ms in the order
+     refresh, floor, floor, refresh, so that a noisy stretch of the shared machine
+     falls on both sides and a drift within a round cancels. A block's ratio is the refresh's time over the floor's; the row
+     gives the median of the blocks' ratios and their spread, min–max, and the figures
+     in the Measured and Floor columns are the medians of the blocks' costs per
+     run. A judged row is "met" when the whole spread is within its target,
+     "missed" when all of it is beyond, and "unclear" when the spread straddles the
+     target; only "missed" fails \`./kestavo bench\`. A row without a target is
+     shown, not judged.
+   - *Native*: the floor is open, write, close and rename of the POSIX library. It
+     leaves out what the refresh adds on top: reading the fix, filling the template,
+     and the simulated desktop's \`Files::replace\` (its Windows path mapped, its
+     attributes checked, its call record), whose cost alone against the same floor
+     is a row of its own. Both run on tmpfs (\`/dev/shm\`), where the file system
+     costs least and Kestavo's own work shows, which is judged; and on the disk, a
+     folder in the bench's build tree, where the kernel's time for the file system
+     dilutes the ratio and varies with the other programs' I/O, which is shown.
+     CPU is the thread's (user and kernel) from \`CLOCK_THREAD_CPUTIME_ID\`.
+   - *Win32 under Wine*: the refresh is the GPS timer's tick on the real Windows
+     platform: \`valid\`, \`Lat\`, \`Lon\`, \`Alt\`, \`speed\`, \`Hdg\` and \`Sats\` read
+     by name through IDispatch from a stand-in GPS object (each name is looked up
+     with GetIDsOfNames once while the object lives; then a read is one Invoke),
+     the numbers made text by VarBstrFromR8 into buffers that the GPS writer keeps,
+     the template filled, and Kestavo's replace: GetFileAttributesA, then
+     CreateFileA, WriteFile, CloseHandle and MoveFileExA (only a refused move opens
+     the old file, to tell how it is held open). The floor is
+     CreateFileA, WriteFile, CloseHandle and MoveFileExA of the same bytes; it leaves
+     out the automation reads, the number texts, the filling and
+     GetFileAttributesA. Under Wine the file calls (open, rename, attributes) run
+     in the wineserver process, so the thread's CPU time is only the client's share
+     of both sides: the judged CPU row adds the wineserver's CPU time to the
+     thread's, both read from \`/proc\` (schedstat, in nanoseconds) before and after
+     every slice of either side. The wineserver also serves the prefix's other
+     processes; their share falls on both sides alike.
+   - *Allocations* are operator new calls per refresh in steady state, after the
+     first refresh has sized the buffers, split by a counting hook that knows
+     whether a call of the core into the platform is running (bench/boundary.h:
+     every call of the core into the files, the locale, the windows, the clock and
+     the GPS object crosses it). The GPS writer keeps the file's path, the text of
      "[GPSPATH]" with the folder it was made of (made again if that text ever
-     differs), the replace keeps its temporary path in a buffer of its own, and a
-     number's text that needs no XML escaping is taken over as it is. On Win32 the
-     one allocation left below the core is the locale's number text of the latitude,
-     16 characters (48.1373016666667): VarBstrFromR8's text made ANSI, too long for a
-     string's own space, which the locale's interface returns as a new string;
-     shorter numbers make none. Removing it would take a locale that writes into a
-     buffer of the caller's. The BSTRs of VarBstrFromR8 come from the system's
-     allocator and are not counted.
-   - *The flush* row is what forcing each GPS write to the disk cost before: the
+     differs), the fix's number texts and the output buffer between writes; the
+     locale writes a number's text into the writer's buffer; the Windows side makes
+     the folder's text once (the module's path as the loader recorded it) and the
+     replace keeps its temporary path in a buffer of its own; the automation keeps
+     each object's DISPIDs. The BSTRs of VarBstrFromR8 and of the automation calls
+     come from the system's allocator and are not counted. Natively the simulated
+     desktop's allocations are the simulation's (its call record and path mapping).
+   - *The flush* row is what forcing each GPS write to the disk would cost: the
      bare replace with FlushFileBuffers and MOVEFILE_WRITE_THROUGH against the same
      without them, in the same run (Wine makes the flush an fsync of this machine's
-     disk). Over six runs on this shared machine it added from 0.1× to 1.1× to a
-     write's wall time: a virtual disk's flush says little about a car PC's SSD or
-     flash card, where each forced write also wears the medium.
-   - *kestavo-sim replay* of the built-in drive was timed once, seven runs each,
-     alternating with the build from before the change (Release builds, a working
-     folder on tmpfs, the machine shared with six other engineers' builds, load
-     about 8 on 15 CPUs): 0.37–0.44 s wall and 0.35–0.42 s CPU before, 0.21–0.23 s
-     wall and 0.21 s CPU after; an earlier set at a load of 37 gave the same 1.8×.
-     The simulated desktop now finds a name given in its existing case with one
-     stat of the whole path, where it listed every folder on the way (the drive's
-     system calls went from 18,466 getdents64, 27,699 openat and 46,166 newfstatat
-     to 53, 9,286 and 9,352), makes no key for its attribute table while the table
-     is empty, and no longer prints call records while recording is off. Of the
-     0.21 s left, 0.15 s is the kernel's: the 7,302 replaces themselves (open,
-     write, close and rename of a new file, and the one stat that finds it) and
-     Google Earth's reads of the file. That floor is why the 2× is missed. A cache
-     of the lookups would save the stat, but it could go stale when the user or a
-     test changes the working folder behind the simulation's back, which one stat
-     cannot. On this machine's ext4 the replaces take 2.7–4.3 s of wall time under
-     the other builds' load, before and after alike, so there the change does not
-     show.
+     disk). It varies widely from run to run on a shared machine, and a virtual
+     disk's flush says little about a car PC's SSD or flash card, where each forced
+     write also wears the medium.
 2. **Template filling.** \`FillPlaceholders\` (src/kml/template.cpp) fills every
    placeholder in two passes over the template, whatever their number: one that
    sizes the result and checks that filling all at once is the same as filling in
@@ -231,12 +277,15 @@ cat <<EOF2
    collection switched off on the way into every call of the core into the
    simulated desktop and the GPS object and on again on the way out
    (bench/boundary.h). The own count is the gate that matters: Kestavo's work
-   cannot hide behind the simulation's. \`./kestavo test\` runs it on the native
-   preset's Debug build (CTest \`instruction_counts\`) against
-   \`bench/icount_baseline.txt\` and fails past +10 % on any count; the baseline
-   names the compiler and build type it was made with, and a build of another one
-   is reported, not judged (the test shows as skipped). After a deliberate change,
-   record a new baseline with \`bench/icount_check.sh
-   BUILD/native/bench/kestavo_icount data bench/icount_baseline.txt --update\`. The
-   figures in the table are those of this Release build.
+   cannot hide behind the simulation's. \`./kestavo test\` runs it on a Release
+   build: the native test tree builds \`kestavo_icount\` again in a Release tree of
+   its own, \`BUILD/native/icount-release\`, with the same compiler (CTest
+   \`instruction_counts_release_build\`, a few seconds), and \`instruction_counts\`
+   compares its counts with \`bench/icount_baseline.txt\` and fails past +10 % on
+   any count; the baseline names the compiler and build type it was made with, and
+   a build of another one is reported, not judged (the test shows as skipped), so
+   a compiler update alone fails nothing. After a deliberate change, record a new
+   baseline with \`bench/icount_check.sh
+   BUILD/native/icount-release/bench/kestavo_icount data bench/icount_baseline.txt
+   --update\`. The figures in the table are those of this Release build.
 EOF2

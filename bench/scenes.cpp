@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "earth/embed.h"
 #include "platform/failure.h"
@@ -35,7 +36,8 @@ Value FixedGps::call(const std::string&, const std::vector<Value>&) {
 
 void FixedGps::put(const std::string&, const Value&) { throw Failure(kErrNoSuchMember); }
 
-Scene::Scene(const std::string& data_dir, Stage stage) {
+Scene::Scene(const std::string& data_dir, Stage stage, sim::DesktopOptions options)
+    : rig_(std::move(options)) {
   rig_.desktop.files().set_extension_folder(kFolder);
   rig_.state.GpsSource = std::make_shared<FixedGps>();
   rig_.state.GpsKmlTemplate = ReadHostFile(data_dir + "/GPS.kml.ini");

@@ -35,10 +35,11 @@ class FixedGps final : public Object {
 
 // A desktop with the front end's window and picture box, a FixedGps,
 // the shipped GPS template (read from `data_dir`), and Google Earth in `stage`.
-// Recording of calls is off afterwards.
+// Recording of calls is off afterwards. `options` place the desktop's drives (a
+// temporary folder by default).
 class Scene {
  public:
-  Scene(const std::string& data_dir, Stage stage);
+  Scene(const std::string& data_dir, Stage stage, sim::DesktopOptions options = {});
 
   Context& ctx() { return rig_.context; }
   sim::Desktop& desktop() { return rig_.desktop; }

@@ -1,15 +1,17 @@
 // Kestavo's costs through the real Windows platform, for a run under Wine: the GPS
-// refresh against a bare write-beside-and-rename of the same bytes (and what a flush
-// to the disk would add), the UI action against its window calls and log line, the
-// watchdog's Searching tick against its two FindWindowA calls, and the automation
-// calls through IDispatch::Invoke of Kestavo.dll against a direct call of the same
-// C++ method. Prints "name value" lines for ./kestavo bench.
+// refresh against a bare write-beside-and-rename of the same bytes, in alternating
+// blocks (bench/blocks.h) with the wineserver's CPU time counted from /proc, and
+// what a flush to the disk would add; the UI action against its window calls and log
+// line, the watchdog's Searching tick against its two FindWindowA calls, and the
+// automation calls through IDispatch::Invoke of Kestavo.dll against a direct call of
+// the same C++ method. Prints "name value" lines for ./kestavo bench.
 //
 //   wine kestavo_wine_timing.exe PATH\Kestavo.dll
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
+#include "bench/blocks.h"
 #include "bench/boundary.h"
 #include "com/automation.h"
 #include "com/com_ptr.h"
@@ -59,6 +62,116 @@ std::uint64_t ThreadCpu100ns() {
   };
   return ticks(kernel) + ticks(user);
 }
+
+// A file of /proc, kept open and read afresh from its start. Wine's server opens the
+// files of its clients, so "/proc/self" is the wineserver's own.
+class ProcFile {
+ public:
+  explicit ProcFile(const std::string& unix_path) {
+    std::string path = "Z:" + unix_path;
+    for (char& c : path) {
+      if (c == '/') c = '\\';
+    }
+    file_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  ~ProcFile() {
+    if (ok()) CloseHandle(file_);
+  }
+  ProcFile(const ProcFile&) = delete;
+  ProcFile& operator=(const ProcFile&) = delete;
+  bool ok() const { return file_ != INVALID_HANDLE_VALUE; }
+
+  // The text as the kernel makes it now; empty when it cannot be read.
+  const char* text() {
+    OVERLAPPED at{};  // from the start, whatever was read before
+    DWORD got = 0;
+    if (!ok() || !ReadFile(file_, buffer_, sizeof buffer_ - 1, &got, &at)) got = 0;
+    buffer_[got] = '\0';
+    return buffer_;
+  }
+  // schedstat's first number: the nanoseconds that the task has run on a CPU.
+  double first_number() { return std::strtod(text(), nullptr); }
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  char buffer_[256];
+};
+
+double NowNs() {
+  static const double frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<double>(f.QuadPart);
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) * 1e9 / frequency;
+}
+
+// This program's thread as Linux knows it: the process's main task, found by its
+// name among the processes of /proc and checked against the thread's own CPU time
+// while it spins. Empty when that fails (not under Wine, say).
+std::unique_ptr<ProcFile> OwnTaskSchedstat() {
+  char module[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
+  std::string name(module, length);
+  name = name.substr(name.find_last_of("\\/") + 1).substr(0, 15);  // as the kernel keeps it
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA("Z:\\proc\\*", &entry);
+  if (find == INVALID_HANDLE_VALUE) return nullptr;
+  std::vector<std::unique_ptr<ProcFile>> candidates;
+  do {
+    const std::string pid = entry.cFileName;
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    ProcFile comm("/proc/" + pid + "/comm");
+    std::string text = comm.text();
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (text == name) {
+      candidates.push_back(
+          std::make_unique<ProcFile>("/proc/" + pid + "/task/" + pid + "/schedstat"));
+    }
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+  // The system's count moves in clock ticks: spin until it has moved by 50 ms, which
+  // the task's count must match within 20 ms, however busy the machine.
+  constexpr double kSpinNs = 50e6, kSlackNs = 20e6;
+  for (std::unique_ptr<ProcFile>& candidate : candidates) {
+    const double before = candidate->first_number();
+    const std::uint64_t cpu_before = ThreadCpu100ns();
+    double spun = 0;
+    while (spun < kSpinNs) spun = static_cast<double>(ThreadCpu100ns() - cpu_before) * 100.0;
+    const double ran = candidate->first_number() - before;
+    if (ran > spun - kSlackNs && ran < spun + kSlackNs) return std::move(candidate);
+  }
+  return nullptr;
+}
+
+// Wall time; this thread's CPU time; and the CPU time of the whole work, this
+// thread's and the wineserver's, which does the file system's calls of its clients.
+// Both CPU times come from /proc's schedstat, in nanoseconds.
+class WineProbe {
+ public:
+  static constexpr std::size_t kMeasures = 3;
+  static constexpr std::array<const char*, kMeasures> kNames = {"wall", "cpu", "whole"};
+
+  WineProbe() : own_(OwnTaskSchedstat()), server_("/proc/self/schedstat") {
+    ProcFile comm("/proc/self/comm");
+    server_named_ = std::string(comm.text()).rfind("wineserver", 0) == 0;
+  }
+  // Whether /proc gave both CPU times, the second of them the wineserver's.
+  bool ok() const { return own_ != nullptr && server_.ok() && server_named_; }
+  void read(std::array<double, kMeasures>& out) {
+    out[0] = NowNs();
+    out[1] = own_->first_number();
+    out[2] = out[1] + server_.first_number();
+  }
+
+ private:
+  std::unique_ptr<ProcFile> own_;
+  ProcFile server_;
+  bool server_named_ = false;
+};
 
 // Accumulates the cost of blocks of runs.
 class Meter {
@@ -255,8 +368,15 @@ int GpsRefresh(const std::string& data_folder, long count) {
     std::fprintf(stderr, "the GPS refresh wrote no %s\n", path.c_str());
     return 1;
   }
-  TimePair("wine.gps", "wine.gps_floor", count * 2, [&] { TimerGPS_Timer(ctx); },
-           [&] { BareReplace(temp, path, bytes, false); }, 20);
+  auto refresh = [&] { TimerGPS_Timer(ctx); };
+  auto floor = [&] { BareReplace(temp, path, bytes, false); };
+  WineProbe probe;
+  if (!probe.ok()) {
+    std::fprintf(stderr, "no CPU times of this thread and the wineserver in /proc\n");
+    return 1;
+  }
+  PrintBlocks("wine.gps", WineProbe::kNames,
+              TimeJudged(probe, 0, kJudgedWineBlockNs, refresh, floor));
   // What forcing each write to the disk would cost: the bare replace with and without.
   TimePair("wine.flush", "wine.no_flush", count / 4 + 1,
            [&] { BareReplace(temp, path, bytes, true); },

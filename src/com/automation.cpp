@@ -22,6 +22,17 @@ bool IsRuntimeError(HRESULT hr) {
   return HRESULT_FACILITY(hr) == FACILITY_CONTROL && HRESULT_SEVERITY(hr) == SEVERITY_ERROR;
 }
 
+// Member names compare as the objects compare them, without case; letters beyond
+// ASCII compare as they are, so at worst such a name is looked up once more.
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 double ToDouble(const VARIANT& v) {
   Variant r8;
   if (FAILED(VariantChangeType(r8.get(), const_cast<VARIANT*>(&v), 0, VT_R8))) throw Failure(kErrOverflow);
@@ -188,6 +199,15 @@ Failure FailureFromHresult(HRESULT hr, EXCEPINFO* info) {
 DispatchObject::DispatchObject(IDispatch* dispatch) : dispatch_(ComPtr<IDispatch>::share(dispatch)) {}
 
 DISPID DispatchObject::dispid(const std::string& member) {
+  for (const KnownMember& known : known_) {
+    if (SameNameIgnoringCase(known.name, member)) return known.id;
+  }
+  const DISPID id = lookup(member);
+  known_.push_back({member, id});
+  return id;
+}
+
+DISPID DispatchObject::lookup(const std::string& member) {
   std::wstring wide = WideFromAnsi(member);
   LPOLESTR name = wide.data();
   DISPID id = DISPID_UNKNOWN;

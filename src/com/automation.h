@@ -9,6 +9,7 @@
 #include <oaidl.h>
 
 #include <string>
+#include <vector>
 
 #include "com/com_ptr.h"
 #include "platform/automation.h"
@@ -18,11 +19,14 @@ namespace kestavo::com {
 
 // A host object reached through its IDispatch. Member names are resolved with
 // GetIDsOfNames and, where that is refused (script class objects answer E_NOTIMPL),
-// with IDispatchEx::GetDispID. get() reads a property or calls a method without
-// arguments; call() calls a method or reads an indexed property; put() writes a
-// property (an object value is set by reference first). Errors raise Failure: an
-// unknown member 438, an exception of the object its own number and description,
-// other refusals the number that the classic automation runtime gives them.
+// with IDispatchEx::GetDispID, once per name while this object lives: an object's
+// DISPIDs do not change, so the GPS object's members, read on every tick, cost one
+// Invoke each. A name that is not found is asked again next time. get() reads a
+// property or calls a method without arguments; call() calls a method or reads an
+// indexed property; put() writes a property (an object value is set by reference
+// first). Errors raise Failure: an unknown member 438, an exception of the object
+// its own number and description, other refusals the number that the classic
+// automation runtime gives them.
 class DispatchObject : public Object {
  public:
   // Adds a reference of its own; `dispatch` must not be null.
@@ -36,9 +40,16 @@ class DispatchObject : public Object {
 
  private:
   DISPID dispid(const std::string& member);
+  DISPID lookup(const std::string& member);
   Value invoke(const std::string& member, WORD flags, const std::vector<Value>& args);
 
+  struct KnownMember {
+    std::string name;
+    DISPID id;
+  };
   ComPtr<IDispatch> dispatch_;
+  std::vector<KnownMember> known_;  // the names found so far, in any case
+
 };
 
 class DispatchAutomation : public Automation {

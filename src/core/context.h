@@ -10,13 +10,16 @@
 namespace kestavo {
 
 // What the GPS writer keeps between its writes, so that a refresh makes no new text
-// for the file's path or for "[GPSPATH]". The path is rebuilt in place on every
-// write; the text of "[GPSPATH]" is made again whenever the extension folder's text
-// is not the one it was made of. So neither names a file of an earlier folder.
+// once the first has sized the buffers. The path, the fix's texts and the file's
+// bytes are rebuilt in place on every write; the text of "[GPSPATH]" is made again
+// whenever the extension folder's text is not the one it was made of. So none holds
+// anything of an earlier write or folder.
 struct KmlWriterBuffers {
   std::string folder;     // the extension folder that path_text was made of
   std::string path_text;  // "[GPSPATH]": that folder and "\" as KML text
   std::string path;       // the file being written
+  std::string lat, lon, alt, hdg, sats;  // the fix's numbers as KML text
+  std::string bytes;      // the file's text
 };
 
 // The hidden timer form frmTimers: loaded once per process, carrying TimerGPS and

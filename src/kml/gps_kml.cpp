@@ -49,38 +49,42 @@ Value NumberMember(Object& gps, const char* member, double low, double high, dou
   return value;
 }
 
-// Number text of the user's locale, with a decimal point whatever the locale, as
-// KML text.
-std::string PointText(const Value& value, Locale& locale) {
-  std::string text = TextOf(value, locale);
-  for (char& c : text) {
-    if (c == ',') c = '.';
+// A number member's text in `out` (kept by the caller, so that its space is reused):
+// the user's locale's, as KML text.
+void NumberText(const Value& value, Locale& locale, std::string& out) {
+  if (const auto* d = std::get_if<double>(&value.storage())) {
+    locale.number_text_into(*d, out);
+  } else {
+    out = TextOf(value, locale);  // an integer's few digits fit a string's own space
   }
-  return XmlText(std::move(text), locale);
+  out = XmlText(std::move(out), locale);  // plain text comes back as it was, moved
 }
 
-struct Fix {
-  std::string lat, lon, alt, hdg, sats;
-  double speed = 0;
-};
+// The same with a decimal point whatever the locale.
+void PointText(const Value& value, Locale& locale, std::string& out) {
+  NumberText(value, locale, out);
+  for (char& c : out) {
+    if (c == ',') c = '.';
+  }
+}
 
 // Reads and checks every member before anything is filled, so that a bad fix writes
-// nothing.
-Fix ReadFix(Object& gps, Locale& locale) {
-  Fix fix;
+// nothing; the texts go into the writer's buffers. Returns the speed in knots.
+double ReadFix(Object& gps, Locale& locale, KmlWriterBuffers& texts) {
+  double speed = 0;
   double number = 0;
   const Value lat = NumberMember(gps, "Lat", -kMaxLatitude, kMaxLatitude, number);
   const Value lon = NumberMember(gps, "Lon", -kMaxLongitude, kMaxLongitude, number);
   const Value alt = NumberMember(gps, "Alt", -kMaxAltitude, kMaxAltitude, number);
-  NumberMember(gps, "speed", -kMaxSpeedKnots, kMaxSpeedKnots, fix.speed);
+  NumberMember(gps, "speed", -kMaxSpeedKnots, kMaxSpeedKnots, speed);
   const Value hdg = NumberMember(gps, "Hdg", -kMaxHeading, kMaxHeading, number);
   const Value sats = NumberMember(gps, "Sats", 0, kMaxSatellites, number);
-  fix.lat = PointText(lat, locale);
-  fix.lon = PointText(lon, locale);
-  fix.alt = PointText(alt, locale);
-  fix.hdg = PointText(hdg, locale);
-  fix.sats = XmlText(TextOf(sats, locale), locale);
-  return fix;
+  PointText(lat, locale, texts.lat);
+  PointText(lon, locale, texts.lon);
+  PointText(alt, locale, texts.alt);
+  PointText(hdg, locale, texts.hdg);
+  NumberText(sats, locale, texts.sats);
+  return speed;
 }
 
 std::string SpeedText(const SharedState& state, double speed_knots) {
@@ -99,12 +103,13 @@ void WriteGpsKml(Context& ctx, const std::string& kml_name, MemberFailure* raise
     const bool gps = kml_name == "GPS";
     const std::string& templ = gps ? s.GpsKmlTemplate : s.ModeKmlTemplate;
     const std::string& folder = ctx.platform.files.extension_folder();
-    const Fix fix = ReadFix(*s.GpsSource, ctx.platform.locale);
+    // The fix's texts, the file's path (whose first part is also the text of
+    // "[GPSPATH]") and its bytes: their buffers are the form's, so that a refresh
+    // allocates nothing for them.
+    KmlWriterBuffers& buffers = ctx.form.KmlWriter;
+    const double speed_knots = ReadFix(*s.GpsSource, ctx.platform.locale, buffers);
 
     const std::string darkness = gps ? std::string() : HexByteText(s.Darkness);
-    // The file's path, whose first part is also the text of "[GPSPATH]"; their
-    // buffers are the form's, so that a refresh allocates nothing for them.
-    KmlWriterBuffers& buffers = ctx.form.KmlWriter;
     std::string& path = buffers.path;
     path.assign(folder);
     path += '\\';
@@ -115,22 +120,23 @@ void WriteGpsKml(Context& ctx, const std::string& kml_name, MemberFailure* raise
     const std::string& path_text = buffers.path_text;
     path += kml_name;
     path += ".kml";
-    const std::string speed = SpeedText(s, fix.speed);
+    const std::string speed = SpeedText(s, speed_knots);
     const std::string tilt = DecimalText(s.Tilt);
     // The GPS file's writes drive the camera hold; the mode file shows what it holds.
     const std::string range =
-        DecimalText(camera::CameraRange(s, ctx.platform.clock, fix.speed, gps));
-    const std::string& heading = camera::CameraHeading(s, fix.speed, fix.hdg, gps);
+        DecimalText(camera::CameraRange(s, ctx.platform.clock, speed_knots, gps));
+    const std::string& heading = camera::CameraHeading(s, speed_knots, buffers.hdg, gps);
     // In this order: a replacement that holds a later placeholder has it filled too.
     const Fill fills[] = {
-        {"[DARKNESS]", darkness}, {"[TITLE]", kml_name},  {"[GPSPATH]", path_text},
-        {"[GPSLAT]", fix.lat},    {"[GPSLON]", fix.lon}, {"[GPSALT]", fix.alt},
-        {"[GPSSPD]", speed},      {"[GPSHDG]", heading}, {"[GPSSATS]", fix.sats},
-        {"[GPSTILT]", tilt},      {"[GPSRANGE]", range},
+        {"[DARKNESS]", darkness},  {"[TITLE]", kml_name},    {"[GPSPATH]", path_text},
+        {"[GPSLAT]", buffers.lat}, {"[GPSLON]", buffers.lon}, {"[GPSALT]", buffers.alt},
+        {"[GPSSPD]", speed},       {"[GPSHDG]", heading},     {"[GPSSATS]", buffers.sats},
+        {"[GPSTILT]", tilt},       {"[GPSRANGE]", range},
     };
     const std::span<const Fill> used = gps ? std::span<const Fill>(fills).subspan(1)
                                            : std::span<const Fill>(fills);
-    std::string bytes;
+    std::string& bytes = buffers.bytes;
+    bytes.clear();
     FillPlaceholders(templ, used, bytes, "\r\n");
     WriteKmlBytes(ctx.platform.files, path, bytes);
   } catch (const GetterRaised& getter) {

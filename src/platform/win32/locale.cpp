@@ -26,24 +26,30 @@ class Bstr {
   BSTR text_ = nullptr;
 };
 
-std::string Ansi(BSTR text) {
+// `text` in the ANSI code page, in `out`'s space.
+void Ansi(BSTR text, std::string& out) {
   const int length = static_cast<int>(::SysStringLen(text));
-  if (length == 0) return {};
-  const int size = ::WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_ACP, 0, text, length, out.data(), size, nullptr, nullptr);
-  return out;
+  const int size =
+      length == 0 ? 0 : ::WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+  out.resize(static_cast<std::size_t>(size));
+  if (size > 0) ::WideCharToMultiByte(CP_ACP, 0, text, length, out.data(), size, nullptr, nullptr);
 }
 
 class Win32Locale final : public Locale {
  public:
   std::string number_text(double value) override {
+    std::string out;
+    number_text_into(value, out);
+    return out;
+  }
+
+  void number_text_into(double value, std::string& out) override {
     Bstr text;
     // It fails only when the text cannot be allocated.
     if (FAILED(::VarBstrFromR8(value, LOCALE_USER_DEFAULT, 0, text.out()))) {
       throw Failure(kErrOutOfMemory);
     }
-    return Ansi(text.get());
+    Ansi(text.get(), out);
   }
 
   std::u16string utf16_from_ansi(std::string_view ansi) override {

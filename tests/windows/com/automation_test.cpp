@@ -204,6 +204,43 @@ TEST_P(DispatchObjectTest, FailuresCarryTheObjectsNumbers) {
   }
 }
 
+// The GPS object's members are read on every tick: each name is asked once per
+// object, in whatever case it is given, and asked again by a new object over the
+// same host object. A name not found is asked every time, so it can be found later.
+TEST_P(DispatchObjectTest, AsksEachNameOncePerObject) {
+  FakeDispatch* raw = FakeDispatch::Make(GetParam());
+  const auto number = [](double value) {
+    return [value](WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*) -> HRESULT {
+      if (result) {
+        V_VT(result) = VT_R8;
+        V_R8(result) = value;
+      }
+      return S_OK;
+    };
+  };
+  raw->member(L"Lat", number(48.5));
+  raw->member(L"Lon", number(11.5));
+  {
+    DispatchObject gps(raw);
+    for (int tick = 0; tick < 3; ++tick) {
+      EXPECT_EQ(gps.get("Lat"), Value(48.5));
+      EXPECT_EQ(gps.get("Lon"), Value(11.5));
+    }
+    EXPECT_EQ(gps.get("LAT"), Value(48.5));
+    gps.put("lon", Value(2.0));
+    for (int tick = 0; tick < 2; ++tick) {
+      EXPECT_THROW(gps.get("Alt"), Failure);
+    }
+    EXPECT_EQ(raw->lookups(), (std::vector<std::wstring>{L"Lat", L"Lon", L"Alt", L"Alt"}));
+    EXPECT_EQ(raw->invocations().size(), 8u) << "every read still goes to the object";
+  }
+  DispatchObject again(raw);
+  raw->Release();
+  EXPECT_EQ(again.get("Lat"), Value(48.5));
+  EXPECT_EQ(again.get("Lat"), Value(48.5));
+  EXPECT_EQ(raw->lookups(), (std::vector<std::wstring>{L"Lat", L"Lon", L"Alt", L"Alt", L"Lat"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, DispatchObjectTest, ::testing::Bool(),
                          [](const auto& param_info) { return param_info.param ? "ScriptClass" : "Plain"; });
 

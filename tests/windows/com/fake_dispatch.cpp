@@ -76,12 +76,14 @@ DISPID FakeDispatch::find(const wchar_t* name) const {
 
 HRESULT FakeDispatch::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
   if (script_class_) return E_NOTIMPL;
+  lookups_.emplace_back(names[0]);
   for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
   ids[0] = find(names[0]);
   return ids[0] == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
 }
 
 HRESULT FakeDispatch::GetDispID(BSTR name, DWORD, DISPID* id) {
+  lookups_.emplace_back(name);
   *id = find(name);
   return *id == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
 }

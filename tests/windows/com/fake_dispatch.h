@@ -33,6 +33,9 @@ class FakeDispatch final : public IDispatchEx {
   void text_property(const std::wstring& name, const std::wstring& value);
   std::wstring text(const std::wstring& name) const;
   const std::vector<Invocation>& invocations() const { return invocations_; }
+  // The names asked for, in order: through GetIDsOfNames, or GetDispID for a script
+  // class object.
+  const std::vector<std::wstring>& lookups() const { return lookups_; }
   ULONG refs() const { return refs_; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
@@ -71,6 +74,7 @@ class FakeDispatch final : public IDispatchEx {
   bool script_class_;
   std::vector<Member> members_;
   std::vector<Invocation> invocations_;
+  std::vector<std::wstring> lookups_;
 };
 
 // An EXCEPINFO answer for a member body.

@@ -1,8 +1,8 @@
-// The GPS refresh on the real Windows side allocates nothing per write but its output
-// buffer and the one number text too long for a string's own space: the extension
-// folder's text, the file's path, the text of "[GPSPATH]" and the replace's temporary
-// path are kept between writes. Counted by the benchmarks' operator new, which this
-// program links.
+// The GPS refresh on the real Windows side allocates nothing once its first write is
+// done: the extension folder's text, the file's path, the text of "[GPSPATH]", the
+// fix's number texts (the latitude's too long for a string's own space), the output
+// buffer and the replace's temporary path are kept between writes. Counted by the
+// benchmarks' operator new, which this program links.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,7 +23,7 @@ namespace {
 using testing_support::Fix;
 using testing_support::NoAutomation;
 
-TEST(RefreshAllocationsTest, AWriteMakesOnlyItsBufferAndTheLocalesLongNumberText) {
+TEST(RefreshAllocationsTest, AWriteAfterTheFirstAllocatesNothing) {
   win32::Win32Platform windows;
   NoAutomation automation;
   Platform platform = windows.platform(automation);
@@ -45,10 +45,8 @@ TEST(RefreshAllocationsTest, AWriteMakesOnlyItsBufferAndTheLocalesLongNumberText
   const std::uint64_t before = bench::AllocationCount();
   constexpr int kWrites = 20;
   for (int i = 0; i < kWrites; ++i) kml::WriteGpsKml(ctx, "GPS");
-  // The output buffer, and the latitude's text that the locale's conversion returns;
-  // the writer takes that text over as it is and keeps its paths from the last write.
-  EXPECT_EQ(bench::AllocationCount() - before, std::uint64_t{2 * kWrites})
-      << "two allocations per write: the output buffer and the latitude's text";
+  EXPECT_EQ(bench::AllocationCount() - before, std::uint64_t{0})
+      << "allocations in " << kWrites << " writes";
   std::remove(path.c_str());
 }
 
