@@ -69,8 +69,11 @@ judged_row() {
     "$(ns "$(get "$row.floor_ns")")" "${floor:+ $floor}" "$(blocks_ratio "$row")" \
     "${target:+≤ ${target}×}" "$met" | sed 's/|  |/| |/g; s/|  |/| |/g'
 }
-allocs_core="$(calc %.0f "$(get native.gps.allocs_core)")"
-allocs_sim="$(calc %.0f "$(get native.gps.allocs_platform)")"
+# count N: an average count per refresh, whole where it is whole; never rounded, so
+# that one allocation every few refreshes still shows (and is judged).
+count() { awk -v n="$1" 'BEGIN { if (n == int(n)) printf "%d", n; else printf "%.2f", n }'; }
+allocs_core="$(get native.gps.allocs_core)"
+allocs_sim="$(count "$(get native.gps.allocs_platform)")"
 f1="$(get BM_Fill/1024.cpu_ns)" f10="$(get BM_Fill/10240.cpu_ns)" f100="$(get BM_Fill/102400.cpu_ns)"
 t1="$(get BM_FillInTurn/1024.cpu_ns)" t100="$(get BM_FillInTurn/102400.cpu_ns)"
 s="$(get BM_WatchdogTick/0.cpu_ns)" r="$(get BM_WatchdogTick/1.cpu_ns)" c="$(get BM_WatchdogTick/2.cpu_ns)"
@@ -109,16 +112,17 @@ judged_row native.disk.gps.wall "the same, wall, on the disk (native)" "" ""
 # allocations_row NAME WHAT MEASURED TARGET COUNT: a judged count, met when it is 0.
 allocations_row() {
   local v
-  v="$( [[ $5 -le 0 ]] && echo met || echo missed)"
-  printf '%s\t%s: %s per refresh, target 0\n' "$v" "$1" "$5" >>"$verdicts"
+  v="$(awk -v n="$5" 'BEGIN { print (n <= 0 ? "met" : "missed") }')"
+  printf '%s\t%s: %s per refresh, target 0\n' "$v" "$1" "$(count "$5")" >>"$verdicts"
   printf '| 1 | %s | %s | | | %s | %s |\n' "$2" "$3" "$4" \
     "$( [[ $v == met ]] && echo met || echo "**missed**")"
 }
 allocations_row native.gps.allocs_core "Allocations per GPS refresh (native), by who makes them" \
-  "$allocs_core Kestavo's core, $allocs_sim the simulated desktop's" "the core: 0" "$allocs_core"
+  "$(count "$allocs_core") Kestavo's core, $allocs_sim the simulated desktop's" "the core: 0" \
+  "$allocs_core"
 
 if [[ -s $wine ]]; then
-  w_core="$(calc %.0f "$(get wine.gps.allocs_core)")" w_platform="$(calc %.0f "$(get wine.gps.allocs_platform)")"
+  w_core="$(get wine.gps.allocs_core)" w_platform="$(get wine.gps.allocs_platform)"
   w_bare="bare CreateFileA, WriteFile, CloseHandle, MoveFileExA of the same bytes to the same file"
   judged_row wine.gps.wall "GPS refresh on Win32, \`TimerGPS_Timer\` with the fix read through \
 automation, wall (Wine)" "$w_bare" 1.2
@@ -127,7 +131,8 @@ automation, wall (Wine)" "$w_bare" 1.2
   judged_row wine.gps.cpu "the same, thread CPU alone (Wine)" "" ""
   allocations_row wine.gps.allocs \
     "Allocations per GPS refresh on Win32 (Wine), by who makes them, after the first" \
-    "$w_core Kestavo's core, $w_platform the Windows side's" 0 "$((w_core + w_platform))"
+    "$(count "$w_core") Kestavo's core, $(count "$w_platform") the Windows side's" 0 \
+    "$(calc %s "$w_core + $w_platform")"
   cat <<EOF2
 | 1 | A flush to the disk, per write: the bare replace with FlushFileBuffers and MOVEFILE_WRITE_THROUGH (Wine) | $(ns "$(get wine.flush.wall_ns)") wall, $(ns "$(get wine.flush.cpu_ns)") thread CPU | $(ns "$(get wine.no_flush.wall_ns)") wall, $(ns "$(get wine.no_flush.cpu_ns)") thread CPU without them | $(ratio "$(get wine.flush.wall_ns)" "$(get wine.no_flush.wall_ns)") wall | | |
 EOF2

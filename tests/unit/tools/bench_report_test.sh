@@ -93,5 +93,15 @@ grep -q -F '| GPS refresh on Win32 under Wine | not run (no Wine build) |' "$wor
   ok ||
   bad "no 'not run' row for Wine"
 
+# An allocation every few refreshes is an average under 1: it shows as it is and misses.
+sed -i 's/^native.gps.allocs_core .*/native.gps.allocs_core 0.40/' "$work/judged.txt"
+report "$work/nowine.txt"
+[[ $(cut -f1 "$work/verdicts.txt" | tr '\n' ' ') == "met missed " ]] && ok ||
+  bad "verdicts with 0.4 allocations a refresh: $(cat "$work/verdicts.txt")"
+[[ $(row "Allocations per GPS refresh (native)") == "**missed**" ]] && ok ||
+  bad "0.4 allocations a refresh are not missed in the table"
+grep -q -F '| 0.40 Kestavo'"'"'s core, 30 the simulated desktop'"'"'s |' "$work/table.md" && ok ||
+  bad "the count is not shown as measured: $(grep -F 'Allocations per GPS refresh (native)' "$work/table.md")"
+
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [[ $failed -eq 0 ]]
