@@ -137,6 +137,14 @@ only missing-data-file "^FAILED +data file RoadZooms\.ini: missing" \
   "put the shipped RoadZooms\.ini back"
 mv "$out/RoadZooms.ini.kept" "$own/RoadZooms.ini"
 
+# Rows that are all commented out read as Kestavo's default row alone.
+cp "$own/Zooms.ini" "$out/Zooms.ini.kept"
+printf '/30=600\r\n/60=900\r\n' >"$own/Zooms.ini"
+run_check commented-zoom-rows 1
+only commented-zoom-rows \
+  '^warning +data file Zooms\.ini: holds no speed=range row but 0=300' "put the shipped Zooms\.ini back"
+mv "$out/Zooms.ini.kept" "$own/Zooms.ini"
+
 cp "$own/Net.kml.ini" "$out/Net.kml.ini.kept"
 sed -i 's/\[GPSKML\]/GPS.KML/' "$own/Net.kml.ini"
 run_check template-without-gpskml 2

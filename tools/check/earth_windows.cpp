@@ -162,11 +162,11 @@ void CheckEarthWindows(Report& report, System& system, const Findings& findings)
   if (!started) return;
   earth::PostTo(windows, main, kWmClose, 0, 0);
   std::uint32_t waited = 0;
-  while (IsWindow(win32::ToHwnd(main)) && waited < kCloseWaitMs) {
+  while (windows.is_window(main) && waited < kCloseWaitMs) {
     system.clock.sleep(kSearchStepMs);
     waited += kSearchStepMs;
   }
-  if (IsWindow(win32::ToHwnd(main))) {
+  if (windows.is_window(main)) {
     report.add(Verdict::kWarning, check,
                "Google Earth did not close within " + std::to_string(kCloseWaitMs / 1000) + " s",
                "close Google Earth by hand");

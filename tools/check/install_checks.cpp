@@ -363,9 +363,10 @@ void CheckFiles(Report& report, System& system, Findings& findings) {
       table += (table.empty() ? "" : " ") + std::to_string(row[0]) + "=" +
                std::to_string(row[1]);
     }
-    if (content->find('=') == std::string::npos) {
+    // Kestavo's own default row is what a file without a row of its own reads as.
+    if (rows == std::vector<ZoomRow>{camera::kDefaultZoomRow}) {
       report.add(Verdict::kWarning, check,
-                 "holds no speed=range row: the camera stays at the range 300",
+                 "holds no speed=range row but 0=300: the camera stays at the range 300",
                  std::string("put the shipped ") + name + " back, or write rows such as 30=600 "
                  "(skins.md, \"Zoom files\")");
     } else {
@@ -517,7 +518,7 @@ void CheckPlaces(Report& report, System& system, const Findings& findings) {
     return;
   }
   const kml::MyPlacesEdit edit = kml::EditMyPlaces(
-      places, findings.net_template, kml::XmlText(findings.folder + "\\", system.locale));
+      places, findings.net_template, kml::XmlText(findings.folder, system.locale));
   switch (edit.outcome) {
     case kml::MyPlacesOutcome::kInserted: {
       std::size_t at = 0;
