@@ -100,6 +100,8 @@ if grep -q "generation=3" "$journal"; then
     grep -Eq "^[0-9]+ window-info embedded=0 toplevel=1$" "$transcript" &&
     ok "the older layout, asked once, stays unembedded: the watchdog stopped" ||
     fail "the older layout was not left alone"
+elif [[ $ran -eq $rounds ]]; then
+  fail "the older layout's Google Earth never started after the $rounds rounds"
 fi
 grep -E "^[0-9]+ (FAIL|stopped)" "$transcript" | head -5
 [[ $rc -eq 0 ]] || fail "the front end reported failures"
