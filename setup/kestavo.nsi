@@ -541,6 +541,15 @@ FunctionEnd
   ${EndIf}
 !macroend
 
+; A file's stamp as the record keeps it, "$R5 $R4 $R6": its size, and its time (high
+; and low halves).
+!macro FileStamp _path
+  FileOpen $R4 "${_path}" r
+  FileSeek $R4 0 END $R5
+  FileClose $R4
+  GetFileTime "${_path}" $R4 $R6
+!macroend
+
 ; Sets $R7 to 1 when the data file $R9 of the folder $R8 differs in size or time from
 ; its record, or has no record (then it is not ours), else to 0.
 !macro IsChangedFunction _un
@@ -550,10 +559,7 @@ FunctionEnd
     ${If} ${Errors}
       StrCpy $R7 1
     ${Else}
-      FileOpen $R4 "$INSTDIR\$R8\$R9" r
-      FileSeek $R4 0 END $R5
-      FileClose $R4
-      GetFileTime "$INSTDIR\$R8\$R9" $R4 $R6
+      !insertmacro FileStamp "$INSTDIR\$R8\$R9"
       ${If} "$R5 $R4 $R6" == $R7
         StrCpy $R7 0
       ${Else}
@@ -568,10 +574,7 @@ FunctionEnd
 ; Records the size and time of the installed file `_name` of `_arch`, so that the
 ; uninstaller can tell whether the user changed it.
 !macro RecordFile _arch _name
-  FileOpen $R4 "$INSTDIR\${_arch}\${_name}" r
-  FileSeek $R4 0 END $R5
-  FileClose $R4
-  GetFileTime "$INSTDIR\${_arch}\${_name}" $R4 $R6
+  !insertmacro FileStamp "$INSTDIR\${_arch}\${_name}"
   WriteINIStr "$INSTDIR\${RECORD}" "${_arch}" "${_name}" "$R5 $R4 $R6"
 !macroend
 

@@ -115,7 +115,6 @@ only one-architecture \
 register "$other"
 
 # The 32-bit view naming the 64-bit DLL: a 32-bit front end cannot load it.
-clsid='{7DBE558B-6BC8-48FE-B101-7C76E7CD4D6D}'
 "$run" reg add "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" /ve \
   /d "$(winpath "$out/Kestavo/x64/Kestavo.dll")" /reg:32 /f >/dev/null 2>&1
 run_check other-architecture 2

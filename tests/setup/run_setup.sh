@@ -78,12 +78,7 @@ for a in x86 x64; do
     ok "all users: $a\\Kestavo.dll is the Release build of $version" ||
     fail "all users: $a\\Kestavo.dll is not the Release build of $version"
 done
-for view in 32 64; do
-  a=x86; [[ $view == 64 ]] && a=x64
-  got="$(reg_value "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" $view)"
-  [[ $got == "$folder_win\\$a\\Kestavo.dll" ]] && ok "all users: $view-bit view names $a\\Kestavo.dll" ||
-    fail "all users: $view-bit view names [$got], not $folder_win\\$a\\Kestavo.dll"
-done
+servers_are "all users" "$folder_win\\x86\\Kestavo.dll" "$folder_win\\x64\\Kestavo.dll"
 [[ "$(reg_value "HKLM\\$uninstall_key" 32 UninstallString)" == "\"$folder_win\\Uninstall.exe\"" ]] &&
   ok "all users: in the installed programs" || fail "all users: no uninstall entry in HKLM"
 [[ -f "$KESTAVO_WINEPREFIX/drive_c/kestavo.txt" ]] && ok "all users: C:\\kestavo.txt is there" ||

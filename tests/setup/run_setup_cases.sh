@@ -30,18 +30,10 @@ source "$src/tests/setup/setup_common.sh"
 setup_win="$(winpath "$setup")"
 drive_c="$KESTAVO_WINEPREFIX/drive_c"
 default="$drive_c/Program Files/Kestavo"
-server_key="HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32"
 
 # expect_rc <what> <wanted exit code>: checks $rc.
 expect_rc() {
   [[ $rc -eq $2 ]] && ok "$1: exit code $2" || fail "$1: exit code $rc, not $2"
-}
-# servers_are <what> <x86 dll> <x64 dll>: the class in the 32-bit and the 64-bit view.
-servers_are() {
-  local got32 got64
-  got32="$(reg_value "$server_key" 32)" got64="$(reg_value "$server_key" 64)"
-  [[ $got32 == "$2" && $got64 == "$3" ]] && ok "$1: the class names $2 and $3" ||
-    fail "$1: the class names [$got32] and [$got64], not $2 and $3"
 }
 nothing_installed() {  # nothing_installed <what>
   if [[ -e $default ]] || reg_exists "HKLM\\$uninstall_key" 32 || reg_exists "$server_key" 64; then

@@ -5,8 +5,6 @@
 # shellcheck source=../../tools/wine/checks.sh
 source "$src/tools/wine/checks.sh"
 
-clsid='{7DBE558B-6BC8-48FE-B101-7C76E7CD4D6D}'
-libid='{0310D772-2150-4CBC-8D77-70FF94EF19DC}'
 uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Kestavo'
 data_files=()
 for f in "$src"/data/*.ini; do data_files+=("${f##*/}"); done
@@ -24,6 +22,15 @@ reg_value() {
     sed -n 's/^ *[^ ].*REG_[A-Z_]* *//p' | head -n 1
 }
 reg_exists() { "$run" reg query "$1" "/reg:$2" >/dev/null 2>&1; }
+# The class's server for all users, and servers_are <what> <x86 dll> <x64 dll>: the
+# class in the 32-bit and the 64-bit view.
+server_key="HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32"
+servers_are() {
+  local got32 got64
+  got32="$(reg_value "$server_key" 32)" got64="$(reg_value "$server_key" 64)"
+  [[ $got32 == "$2" && $got64 == "$3" ]] && ok "$1: the class names $2 and $3" ||
+    fail "$1: the class names [$got32] and [$got64], not $2 and $3"
+}
 
 # The uninstaller as Windows' list of programs starts it (UninstallString): it runs
 # from a copy in the temporary folder and returns at once, so wait until its entry

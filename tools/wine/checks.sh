@@ -7,10 +7,14 @@
 #   finish                          ends the run: 0 when no check failed, else 1. A
 #                                   passing run leaves its outputs but not its prefix
 #                                   (over a gigabyte); a failing one keeps it for a look.
+#   clsid, libid                    Kestavo's class and type library, read from the
+#                                   source that the DLL is built from
 rm -rf "$out" && mkdir -p "$out"
 # shellcheck source=standins.sh
 source "$src/tools/wine/standins.sh"
 fails=0
+guid_of() { grep -o "$1\\[\\] = L\"{[0-9A-F-]*}\"" "$src/src/com/guids.h" | grep -o '{.*}'; }
+clsid="$(guid_of kClsidText)" libid="$(guid_of kLibIdText)"
 ok() { echo "ok   $*"; }
 fail() { echo "FAIL $*"; fails=$((fails + 1)); }
 phase() { echo "-- $1 (at ${SECONDS} s)"; }
