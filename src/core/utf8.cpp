@@ -31,4 +31,14 @@ char32_t Utf8At(std::string_view text, std::size_t at, std::size_t& length) {
   return c;
 }
 
+std::u16string Utf16Units(std::string_view bytes, bool big_endian) {
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const auto first = static_cast<unsigned char>(bytes[2 * i]);
+    const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+    units[i] = static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first);
+  }
+  return units;
+}
+
 }  // namespace kestavo

@@ -76,12 +76,7 @@ std::string FromAnsi(std::string_view bytes, Locale& locale) {
 }
 
 std::string FromUtf16(std::string_view bytes, bool big_endian) {
-  std::u16string units(bytes.size() / 2, u'\0');
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const auto first = static_cast<unsigned char>(bytes[2 * i]);
-    const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
-    units[i] = static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first);
-  }
+  const std::u16string units = Utf16Units(bytes, big_endian);
   std::string out;
   out.reserve(units.size());
   ForEachUtf16(units, [&](char32_t c) { AppendTemplateChar(out, c); });

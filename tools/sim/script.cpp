@@ -131,12 +131,7 @@ std::variant<std::string, ParseError> ScriptText(std::string_view bytes) {
   if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
     const bool big_endian = bytes[0] == '\xFE';
     bytes.remove_prefix(2);
-    units.resize(bytes.size() / 2);
-    for (std::size_t i = 0; i < units.size(); ++i) {
-      const auto first = static_cast<unsigned char>(bytes[2 * i]);
-      const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
-      units[i] = static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first);
-    }
+    units = Utf16Units(bytes, big_endian);
     if (bytes.size() % 2 != 0)
       return ParseError{LineAt(units, units.size()),
                         "UTF-16 text with an odd number of bytes: its last character is cut"};
