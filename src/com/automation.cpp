@@ -8,6 +8,7 @@
 
 #include "com/bstr_text.h"
 #include "com/guids.h"
+#include "core/ascii_case.h"
 #include "platform/failure.h"
 
 namespace kestavo::com {
@@ -20,17 +21,6 @@ constexpr int kErrWrongArgCount = 450;   // "Wrong number of arguments or invali
 // the low word.
 bool IsRuntimeError(HRESULT hr) {
   return HRESULT_FACILITY(hr) == FACILITY_CONTROL && HRESULT_SEVERITY(hr) == SEVERITY_ERROR;
-}
-
-// Member names compare as the objects compare them, without case; letters beyond
-// ASCII compare as they are, so at worst such a name is looked up once more.
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 double ToDouble(const VARIANT& v) {
@@ -200,7 +190,7 @@ DispatchObject::DispatchObject(IDispatch* dispatch) : dispatch_(ComPtr<IDispatch
 
 DISPID DispatchObject::dispid(const std::string& member) {
   for (const KnownMember& known : known_) {
-    if (SameNameIgnoringCase(known.name, member)) return known.id;
+    if (EqualsNoCase(known.name, member)) return known.id;
   }
   const DISPID id = lookup(member);
   known_.push_back({member, id});

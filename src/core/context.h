@@ -26,7 +26,7 @@ struct KmlWriterBuffers {
 // TimerGE. Its handlers live in timers/; lower layers only need to reach the timers.
 struct TimerForm {
   // A run of GPS ticks in which a getter of the host's GPS object raises: its first
-  // tick logs it, the first tick that reads every member ends it.
+  // tick logs it, the first tick in which no getter raises ends it.
   bool GpsReadsFailing = false;
   bool loaded = false;
   Timers::Id TimerGPS = -1;

@@ -21,7 +21,7 @@ namespace {
 inline constexpr const char* kGpsProgId = "Drivolan.GPS";
 
 // A getter of the GPS object that raises would raise at every tick, four times a
-// second: one line for the run, none until a tick has read every member again.
+// second: one line for the run, none again until a tick in which no getter raises.
 void LogGpsReads(Context& ctx, const std::optional<kml::MemberFailure>& raised) {
   TimerForm& form = ctx.form;
   const bool starts = raised && !form.GpsReadsFailing;
@@ -30,7 +30,7 @@ void LogGpsReads(Context& ctx, const std::optional<kml::MemberFailure>& raised) 
   Steps().run([&] {
     WriteLog(ctx.platform.files, "GPS object: reading " + raised->member + " raised err=" +
                                      std::to_string(raised->number) + " " + raised->description +
-                                     "; logged once until a tick reads every member");
+                                     "; logged once until a tick in which no getter raises");
   });
 }
 

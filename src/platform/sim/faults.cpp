@@ -7,22 +7,23 @@ namespace kestavo::sim {
 
 namespace {
 
-constexpr std::array<std::string_view, 34> kFailingKinds = {
-    "FindWindowA",         "FindWindowExA",       "IsWindow",            "GetWindowRect",
-    "SetParent",           "SetWindowPos",        "ShowWindow",          "GetWindowLongA",
-    "SetWindowLongA",      "SendMessageTimeoutA", "PostMessageA",        "keybd_event",
-    "SetForegroundWindow", "RegOpenKeyExA",       "RegQueryValueExA",    "RegCloseKey",
-    "OpenClipboard",       "CloseClipboard",      "EmptyClipboard",      "GetClipboardData",
-    "GlobalAlloc",         "GlobalLock",          "SetClipboardData",    "AppendFile",
-    "WriteFile",           "ReplaceFile",         "ReadFile",            "NormalFileExists",
-    "PowerCut",            "Shell",               "CreateObject",        "Get",
-    "Call",                "Put",
+// Besides the window manager's calls.
+constexpr std::array<std::string_view, 21> kOtherFailingKinds = {
+    "RegOpenKeyExA",    "RegQueryValueExA", "RegCloseKey",      "OpenClipboard",
+    "CloseClipboard",   "EmptyClipboard",   "GetClipboardData", "GlobalAlloc",
+    "GlobalLock",       "SetClipboardData", "AppendFile",       "WriteFile",
+    "ReplaceFile",      "ReadFile",         "NormalFileExists", "PowerCut",
+    "Shell",            "CreateObject",     "Get",              "Call",
+    "Put",
 };
 
 }  // namespace
 
 bool Faults::can_fail(std::string_view kind) {
-  return std::find(kFailingKinds.begin(), kFailingKinds.end(), kind) != kFailingKinds.end();
+  const auto in = [&](const auto& kinds) {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+  };
+  return in(kWindowCallKinds) || in(kOtherFailingKinds);
 }
 
 void Faults::fail(std::string_view kind, int nth, bool persistent, int error) {

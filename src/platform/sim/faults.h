@@ -22,6 +22,7 @@
 // Counting starts when the fault is armed: nth = 1 is the next call of that kind.
 #pragma once
 
+#include <array>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -34,6 +35,15 @@ namespace kestavo::sim {
 class PowerCut : public std::runtime_error {
  public:
   PowerCut() : std::runtime_error("simulated power cut") {}
+};
+
+// The window manager's calls, as the call log names them: each can fail, and each
+// counts for SimWindowManager::before_call.
+inline constexpr std::array<std::string_view, 13> kWindowCallKinds = {
+    "FindWindowA",         "FindWindowExA",       "IsWindow",            "GetWindowRect",
+    "SetParent",           "SetWindowPos",        "ShowWindow",          "GetWindowLongA",
+    "SetWindowLongA",      "SendMessageTimeoutA", "PostMessageA",        "keybd_event",
+    "SetForegroundWindow",
 };
 
 class Faults {

@@ -10,14 +10,6 @@ namespace kestavo::sim {
 
 namespace {
 
-// The calls of the interface, as the log names them.
-constexpr std::array<std::string_view, 13> kCallKinds = {
-    "FindWindowA",         "FindWindowExA",       "IsWindow",            "GetWindowRect",
-    "SetParent",           "SetWindowPos",        "ShowWindow",          "GetWindowLongA",
-    "SetWindowLongA",      "SendMessageTimeoutA", "PostMessageA",        "keybd_event",
-    "SetForegroundWindow",
-};
-
 std::string RectText(const Rect& r) {
   return "{" + Dec(r.left) + ", " + Dec(r.top) + ", " + Dec(r.right) + ", " + Dec(r.bottom) + "}";
 }
@@ -412,7 +404,8 @@ bool SimWindowManager::hung(int process) const {
 
 void SimWindowManager::before_call(std::string_view kind, int nth,
                                    std::function<void()> action) {
-  if (std::find(kCallKinds.begin(), kCallKinds.end(), kind) == kCallKinds.end()) {
+  if (std::find(kWindowCallKinds.begin(), kWindowCallKinds.end(), kind) ==
+      kWindowCallKinds.end()) {
     throw std::invalid_argument("no window call " + std::string(kind));
   }
   if (nth < 1) throw std::invalid_argument("call count starts at 1");

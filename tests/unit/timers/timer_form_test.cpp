@@ -179,7 +179,7 @@ TEST(GpsTimerTest, ARaisingGetterIsLoggedOncePerRunOfFailingTicks) {
     });
     const std::string line = std::string("GPS object: reading ") + row.member +
                              " raised err=440 Receiver unplugged; logged once until a tick "
-                             "reads every member";
+                             "in which no getter raises";
     auto count = [&] {
       const std::string log = t.desktop.files().contents(kLogPath).value_or("");
       int n = 0;
