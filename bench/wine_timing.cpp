@@ -33,6 +33,7 @@
 #include "extension/dv_extension.h"
 #include "kml/gps_kml.h"
 #include "platform/win32/win32_platform.h"
+#include "sim_apps/core_rig.h"
 #include "timers/timer_form.h"
 #include "timers/watchdog.h"
 
@@ -344,9 +345,9 @@ void BareReplace(const std::string& temp, const std::string& path, const std::st
 int GpsRefresh(const std::string& data_folder, long count) {
   win32::Win32Platform windows;
   com::DispatchAutomation automation;
-  Platform platform = windows.platform(automation);
-  Gps gps;
-  SharedState state;
+  Gps gps;  // outlives the record, which holds it
+  CoreRig rig(windows.platform(automation));
+  SharedState& state = rig.state;
   state.GpsSource = std::make_shared<com::DispatchObject>(&gps);
   state.GpsKmlTemplate = ReadWhole(data_folder + "\\GPS.kml.ini");
   state.Tilt = 45;
@@ -357,9 +358,8 @@ int GpsRefresh(const std::string& data_folder, long count) {
     std::fprintf(stderr, "no GPS.kml.ini in %s\n", data_folder.c_str());
     return 1;
   }
-  TimerForm form;
-  Context ctx{platform, state, form};
-  const std::string path = platform.files.extension_folder() + "\\GPS.kml";
+  Context& ctx = rig.context;
+  const std::string path = rig.platform.files.extension_folder() + "\\GPS.kml";
   const std::string temp = path + ".bare-new";
   DeleteFileA(path.c_str());
   TimerGPS_Timer(ctx);
@@ -384,10 +384,10 @@ int GpsRefresh(const std::string& data_folder, long count) {
 
   // Allocations per refresh, and those of them made below the core (the Windows
   // side and the automation call into the GPS object).
-  BoundaryPlatform boundary(platform, {&EnterPlatform, &LeavePlatform});
+  BoundaryPlatform boundary(rig.platform, {&EnterPlatform, &LeavePlatform});
   SharedState split = state;
   split.GpsSource = boundary.wrap(state.GpsSource);
-  Context split_ctx{boundary.platform(), split, form};
+  Context split_ctx{boundary.platform(), split, rig.timer_form};
   for (int i = 0; i < 16; ++i) TimerGPS_Timer(split_ctx);
   const std::uint64_t all = AllocationCount();
   const std::uint64_t below = PlatformAllocationCount();
@@ -516,11 +516,10 @@ int UiAction(long count) {
   com::DispatchAutomation automation;
   Platform real = windows.platform(automation);
   BareWindows bare(real.windows);
-  Platform platform{bare,           real.registry, real.clipboard, real.processes, real.files,
-                    real.automation, real.clock,   real.timers,    real.locale};
-  SharedState state;
-  TimerForm form;
-  Context ctx{platform, state, form};
+  CoreRig rig(Platform{bare, real.registry, real.clipboard, real.processes, real.files,
+                       real.automation, real.clock, real.timers, real.locale});
+  SharedState& state = rig.state;
+  Context& ctx = rig.context;
   const HWND panel = CreateWindowExA(0, "QWidget", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                      nullptr, nullptr);
   state.LeftPanelWindow = Handle(panel);
@@ -538,7 +537,7 @@ int UiAction(long count) {
     return 1;
   }
   const std::string line = log_after.substr(log_before.size());
-  Context direct{real, state, form};  // without the recording
+  Context direct{real, state, rig.timer_form};  // without the recording
   TimePair("wine.ui", "wine.ui_floor", count, [&] { earth::PerformEarthAction(direct, 1); },
            [&] {
              for (const BareWindows::Call& call : calls) call();
@@ -552,12 +551,9 @@ int UiAction(long count) {
 void Watchdog(long count) {
   win32::Win32Platform windows;
   com::DispatchAutomation automation;
-  Platform platform = windows.platform(automation);
-  SharedState state;
-  state.EarthWindowTitle = "Google Earth";
-  TimerForm form;
-  Context ctx{platform, state, form};
-  TimePair("wine.searching", "wine.searching_floor", count, [&] { TimerGE_Timer(ctx); },
+  CoreRig rig(windows.platform(automation));
+  rig.state.EarthWindowTitle = "Google Earth";
+  TimePair("wine.searching", "wine.searching_floor", count, [&] { TimerGE_Timer(rig.context); },
            [] {
              FindWindowA("QWidget", "Google Earth Plus");
              FindWindowA("QWidget", "Google Earth");
@@ -628,10 +624,8 @@ int Automation(const char* dll_path, long count) {
   // The same methods called directly, on this program's own platform and record.
   win32::Win32Platform windows;
   com::DispatchAutomation automation;
-  Platform platform = windows.platform(automation);
-  SharedState state;
-  TimerForm timer_form;
-  DVExtension direct(Context{platform, state, timer_form});
+  CoreRig rig(windows.platform(automation));
+  DVExtension direct(rig.context);
   const ObjectRef frm = std::make_shared<com::DispatchObject>(&form);
   auto pc_direct = [&] {
     std::string cmd = "ge_settilt;30";

@@ -28,9 +28,7 @@
 // every step worked.
 #include <windows.h>
 #include <oleauto.h>
-#include <tlhelp32.h>
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -40,42 +38,67 @@
 #include <string>
 #include <vector>
 
-#include "host/dispatch_object.h"
-#include "host/host_objects.h"
+#include "host/host.h"
+#include "host/registration.h"
+#include "host/script.h"
 #include "nmea/nmea.h"
 
 namespace kestavo::host_standin {
 namespace {
 
-// {2BF50468-D8FF-4F1B-8819-ED06169391F9}
-constexpr CLSID kClsidSdk = {0x2bf50468, 0xd8ff, 0x4f1b,
-                             {0x88, 0x19, 0xed, 0x06, 0x16, 0x93, 0x91, 0xf9}};
-// {0FD38F1D-C4CE-4EDD-A070-DC37AFD65F22}
-constexpr CLSID kClsidGps = {0x0fd38f1d, 0xc4ce, 0x4edd,
-                             {0xa0, 0x70, 0xdc, 0x37, 0xaf, 0xd6, 0x5f, 0x22}};
 constexpr UINT_PTR kTimerGps = 1;
 constexpr UINT_PTR kTimerLamps = 2;
 constexpr int kPicX = 10, kPicY = 10, kPicW = 800, kPicH = 560;
 
-struct Options {
-  std::string script, transcript, nmea, snapshot_marker;
-  int gps_interval = 250;
-  bool metric = true;
-  bool no_extension = false;
-};
+HRESULT CallExtension(const wchar_t* member, std::vector<VARIANT>& args, VARIANT* result,
+                      std::string* error) {
+  DISPID id;
+  LPOLESTR name = const_cast<LPOLESTR>(member);
+  HRESULT hr = g_host->extension->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
+  if (FAILED(hr)) {
+    *error = "GetIDsOfNames " + Hex(hr);
+    return hr;
+  }
+  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+  DISPPARAMS dp{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+  EXCEPINFO ex{};
+  UINT arg_err = 0;
+  hr = g_host->extension->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &dp, result,
+                                 &ex, &arg_err);
+  if (FAILED(hr)) {
+    *error = Hex(hr);
+    if (hr == DISP_E_EXCEPTION) {
+      *error += " " + Narrow(ex.bstrDescription);
+      SysFreeString(ex.bstrDescription);
+      SysFreeString(ex.bstrSource);
+      SysFreeString(ex.bstrHelpFile);
+    }
+  }
+  return hr;
+}
 
-struct Host {
-  Options options;
-  FILE* transcript = nullptr;
-  HWND main = nullptr, pic = nullptr, lamps = nullptr;
-  Form* form = nullptr;
-  Gps* gps = nullptr;
-  IDispatch* extension = nullptr;
-  std::vector<std::string> used;
-  int failures = 0;
-  bool stopped = false;  // @stop-if-failed met a failure: the script ends
-  DWORD start = 0;
-};
+void CarryOut(const std::string& host_command, int depth) {
+  size_t start = 0;
+  while (start <= host_command.size()) {
+    size_t end = host_command.find("||", start);
+    std::string part = host_command.substr(start, end == std::string::npos ? std::string::npos
+                                                                           : end - start);
+    if (_strnicmp(part.c_str(), "LOAD;", 5) == 0) {
+      g_host->form->set_appwindow(part.substr(5));
+      Say("host load %s", part.substr(5).c_str());
+    } else if (_stricmp(part.c_str(), "EXIT") == 0) {
+      g_host->form->set_appwindow("");
+      Say("host exit");
+    } else if (!part.empty()) {
+      ProcessCommand(part, depth + 1);
+    }
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+}
+
+}  // namespace
+
 Host* g_host = nullptr;
 
 void Say(const char* format, ...) {
@@ -108,61 +131,7 @@ std::string Hex(HRESULT hr) {
   return b;
 }
 
-// --- registration ------------------------------------------------------------
-
-bool SetKey(const std::string& path, const std::string& value) {
-  HKEY key;
-  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
-  LONG rc = RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                           static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(key);
-  return rc == ERROR_SUCCESS;
-}
-
-bool RegisterProgId(const char* prog_id, const CLSID& clsid) {
-  wchar_t wide[64];
-  StringFromGUID2(clsid, wide, 64);
-  std::string guid = Narrow(wide, wcslen(wide));
-  char exe[MAX_PATH];
-  GetModuleFileNameA(nullptr, exe, MAX_PATH);
-  std::string clsid_key = "CLSID\\" + guid;
-  return SetKey(std::string(prog_id) + "\\CLSID", guid) &&
-         SetKey(clsid_key, std::string(prog_id) + " (stand-in front end)") &&
-         SetKey(clsid_key + "\\ProgID", prog_id) &&
-         SetKey(clsid_key + "\\LocalServer32", std::string("\"") + exe + "\"");
-}
-
 // --- the extension -----------------------------------------------------------
-
-HRESULT CallExtension(const wchar_t* member, std::vector<VARIANT>& args, VARIANT* result,
-                      std::string* error) {
-  DISPID id;
-  LPOLESTR name = const_cast<LPOLESTR>(member);
-  HRESULT hr = g_host->extension->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
-  if (FAILED(hr)) {
-    *error = "GetIDsOfNames " + Hex(hr);
-    return hr;
-  }
-  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-  DISPPARAMS dp{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-  EXCEPINFO ex{};
-  UINT arg_err = 0;
-  hr = g_host->extension->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &dp, result,
-                                 &ex, &arg_err);
-  if (FAILED(hr)) {
-    *error = Hex(hr);
-    if (hr == DISP_E_EXCEPTION) {
-      *error += " " + Narrow(ex.bstrDescription);
-      SysFreeString(ex.bstrDescription);
-      SysFreeString(ex.bstrSource);
-      SysFreeString(ex.bstrHelpFile);
-    }
-  }
-  return hr;
-}
 
 // ReturnLabel / ReturnIndicator with typed by-reference strings.
 std::string Ask(const wchar_t* member, const std::string& what, bool* ok) {
@@ -193,28 +162,6 @@ std::string Ask(const wchar_t* member, const std::string& what, bool* ok) {
   SysFreeString(a);
   SysFreeString(fmt);
   return answer;
-}
-
-void ProcessCommand(const std::string& command, int depth);
-
-void CarryOut(const std::string& host_command, int depth) {
-  size_t start = 0;
-  while (start <= host_command.size()) {
-    size_t end = host_command.find("||", start);
-    std::string part = host_command.substr(start, end == std::string::npos ? std::string::npos
-                                                                           : end - start);
-    if (_strnicmp(part.c_str(), "LOAD;", 5) == 0) {
-      g_host->form->set_appwindow(part.substr(5));
-      Say("host load %s", part.substr(5).c_str());
-    } else if (_stricmp(part.c_str(), "EXIT") == 0) {
-      g_host->form->set_appwindow("");
-      Say("host exit");
-    } else if (!part.empty()) {
-      ProcessCommand(part, depth + 1);
-    }
-    if (end == std::string::npos) break;
-    start = end + 2;
-  }
 }
 
 void ProcessCommand(const std::string& command, int depth) {
@@ -254,6 +201,30 @@ void ProcessCommand(const std::string& command, int depth) {
   if (rc == 3) CarryOut(after, depth);
 }
 
+void CreateExtension() {
+  CLSID clsid;
+  DWORD t0 = GetTickCount();
+  HRESULT hr = CLSIDFromProgID(L"Kestavo.DVExtension", &clsid);
+  if (SUCCEEDED(hr)) {
+    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                          reinterpret_cast<void**>(&g_host->extension));
+  }
+  if (FAILED(hr)) {
+    Fail("create", "Kestavo.DVExtension " + Hex(hr));
+  } else {
+    Say("created Kestavo.DVExtension ms=%lu", GetTickCount() - t0);
+    SetTimer(g_host->main, kTimerLamps, 500, nullptr);
+  }
+}
+
+void Release() {
+  if (!g_host->extension) return;
+  DWORD t0 = GetTickCount();
+  ULONG left = g_host->extension->Release();
+  g_host->extension = nullptr;
+  Say("release refs=%lu ms=%lu", left, GetTickCount() - t0);
+}
+
 // --- pumping, lamps ----------------------------------------------------------
 
 void Pump(DWORD ms) {
@@ -269,6 +240,8 @@ void Pump(DWORD ms) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, until - now, QS_ALLINPUT);
   }
 }
+
+namespace {
 
 void UpdateLamps() {
   if (!g_host->lamps) return;
@@ -345,280 +318,6 @@ bool CreateWindows(HINSTANCE instance) {
   return g_host->pic != nullptr;
 }
 
-// --- script ------------------------------------------------------------------
-
-using standin::ClipboardText;
-using standin::SetClipboard;
-
-// Whether a process runs from a program file of this name (without regard to case).
-bool ProcessRuns(const char* exe_name) {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return false;
-  PROCESSENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  bool found = false;
-  for (BOOL more = Process32First(snapshot, &entry); more && !found;
-       more = Process32Next(snapshot, &entry)) {
-    found = lstrcmpiA(entry.szExeFile, exe_name) == 0;
-  }
-  CloseHandle(snapshot);
-  return found;
-}
-
-void UntilEarthGone(DWORD limit) {
-  const DWORD t0 = GetTickCount();
-  bool runs = ProcessRuns("googleearth.exe");
-  while (runs && GetTickCount() - t0 < limit) {
-    Pump(5);
-    runs = ProcessRuns("googleearth.exe");
-  }
-  if (runs) {
-    Fail("until-earth-gone", "googleearth.exe still runs");
-  } else {
-    Say("earth gone ms=%lu", GetTickCount() - t0);
-  }
-}
-
-void WindowInfo() {
-  HWND earth = FindWindowExA(g_host->pic, nullptr, "QWidget", "Google Earth");
-  RECT pic{}, er{};
-  GetWindowRect(g_host->pic, &pic);
-  if (!earth) {
-    Say("window-info embedded=0 toplevel=%d", FindWindowA("QWidget", "Google Earth") ? 1 : 0);
-    return;
-  }
-  GetWindowRect(earth, &er);
-  HWND render = FindWindowExA(earth, nullptr, "QWidget", "Render Window");
-  RECT rr{};
-  if (render) GetWindowRect(render, &rr);
-  LONG style = GetWindowLongA(earth, GWL_STYLE);
-  Say("window-info embedded=1 visible=%d frame=%d pic=%ldx%ld earth=%ld,%ld,%ldx%ld "
-      "render=%d %ldx%ld",
-      IsWindowVisible(earth) ? 1 : 0, (style & (WS_THICKFRAME | WS_DLGFRAME)) ? 1 : 0,
-      pic.right - pic.left, pic.bottom - pic.top, er.left - pic.left, er.top - pic.top,
-      er.right - er.left, er.bottom - er.top, render ? 1 : 0, rr.right - rr.left,
-      rr.bottom - rr.top);
-}
-
-// Creates "Drivolan.GPS" as the extension does, through its ProgID, and reads it.
-void GpsCheck() {
-  CLSID clsid;
-  IDispatch* gps = nullptr;
-  HRESULT hr = CLSIDFromProgID(L"Drivolan.GPS", &clsid);
-  if (SUCCEEDED(hr)) {
-    hr = CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IDispatch,
-                          reinterpret_cast<void**>(&gps));
-  }
-  if (FAILED(hr)) {
-    Fail("gps-check", "Drivolan.GPS " + Hex(hr));
-    return;
-  }
-  auto read = [gps](const wchar_t* member) {
-    DISPID id;
-    LPOLESTR n = const_cast<LPOLESTR>(member);
-    VARIANT r;
-    VariantInit(&r);
-    DISPPARAMS none{};
-    if (SUCCEEDED(gps->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id))) {
-      gps->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &r, nullptr,
-                  nullptr);
-    }
-    VariantChangeType(&r, &r, 0, VT_R8);
-    double v = r.vt == VT_R8 ? r.dblVal : -999;
-    VariantClear(&r);
-    return v;
-  };
-  Say("gps-check valid=%.0f lat=%.5f lon=%.5f speed=%.1f", read(L"valid"), read(L"Lat"),
-      read(L"Lon"), read(L"speed"));
-  gps->Release();
-}
-
-void CreateExtension() {
-  CLSID clsid;
-  DWORD t0 = GetTickCount();
-  HRESULT hr = CLSIDFromProgID(L"Kestavo.DVExtension", &clsid);
-  if (SUCCEEDED(hr)) {
-    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                          reinterpret_cast<void**>(&g_host->extension));
-  }
-  if (FAILED(hr)) {
-    Fail("create", "Kestavo.DVExtension " + Hex(hr));
-  } else {
-    Say("created Kestavo.DVExtension ms=%lu", GetTickCount() - t0);
-    SetTimer(g_host->main, kTimerLamps, 500, nullptr);
-  }
-}
-
-// Kernel handles of this process from the system's handle table; -1 when it cannot
-// be read. Wine answers GetProcessHandleCount with 0, but lists the handles.
-long ListedHandles() {
-  using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-  auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-  if (!query) return -1;
-  struct Entry {
-    ULONG owner;
-    BYTE type, flags;
-    USHORT value;
-    PVOID object;
-    ACCESS_MASK access;
-  };
-  constexpr ULONG kSystemHandleInformation = 16;
-  constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
-  std::vector<unsigned char> buffer(1 << 16);
-  for (;;) {
-    ULONG needed = 0;
-    const LONG status = query(kSystemHandleInformation, buffer.data(),
-                              static_cast<ULONG>(buffer.size()), &needed);
-    if (status == kInfoLengthMismatch) {
-      buffer.resize(std::max<size_t>(buffer.size() * 2, needed + 4096));
-      continue;
-    }
-    if (status < 0) return -1;
-    break;
-  }
-  ULONG count = 0;
-  std::memcpy(&count, buffer.data(), sizeof count);
-  const auto* entries = reinterpret_cast<const Entry*>(buffer.data() + sizeof(ULONG_PTR));
-  long mine = 0;
-  for (ULONG i = 0; i < count; ++i) {
-    if (entries[i].owner == GetCurrentProcessId()) ++mine;
-  }
-  return mine;
-}
-
-// GDI objects of this process by probing the handle table's slots; Wine keeps
-// GetGuiResources at 0 but takes a slot number as a handle.
-long ProbedGdiObjects() {
-  long n = 0;
-  for (UINT_PTR slot = 1; slot < 0x10000; ++slot) {
-    if (GetObjectType(reinterpret_cast<HGDIOBJ>(slot)) != 0) ++n;
-  }
-  return n;
-}
-
-// Google Earth's windows live in the picture box too; only this process's count.
-BOOL CALLBACK CountChild(HWND hwnd, LPARAM count) {
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  if (pid == GetCurrentProcessId()) ++*reinterpret_cast<long*>(count);
-  return TRUE;
-}
-
-BOOL CALLBACK CountOwnWindows(HWND hwnd, LPARAM count) {
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  if (pid != GetCurrentProcessId()) return TRUE;
-  ++*reinterpret_cast<long*>(count);
-  EnumChildWindows(hwnd, CountChild, count);
-  return TRUE;
-}
-
-// This process's kernel handles and GDI and USER objects as the system counts them,
-// and as counted from its tables (handles, GDI objects, windows).
-void Resources() {
-  DWORD handles = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &handles);
-  long windows = 0;
-  EnumWindows(CountOwnWindows, reinterpret_cast<LPARAM>(&windows));
-  Say("resources handles=%lu gdi=%lu user=%lu listed-handles=%ld probed-gdi=%ld windows=%ld",
-      handles, GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS),
-      GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), ListedHandles(), ProbedGdiObjects(),
-      windows);
-}
-
-void Release() {
-  if (!g_host->extension) return;
-  DWORD t0 = GetTickCount();
-  ULONG left = g_host->extension->Release();
-  g_host->extension = nullptr;
-  Say("release refs=%lu ms=%lu", left, GetTickCount() - t0);
-}
-
-void RunLine(const std::string& line) {
-  std::istringstream in(line);
-  std::string word;
-  in >> word;
-  std::string rest;
-  std::getline(in, rest);
-  if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-  if (word == "@wait") {
-    Pump(static_cast<DWORD>(std::atoi(rest.c_str())));
-  } else if (word == "@until-indicator") {
-    std::string name, want;
-    int limit = 0;
-    std::istringstream r(rest);
-    r >> name >> want >> limit;
-    DWORD t0 = GetTickCount();
-    bool ok = false;
-    std::string got;
-    while (GetTickCount() - t0 < static_cast<DWORD>(limit)) {
-      got = Ask(L"ReturnIndicator", name, &ok);
-      if (ok && got == want) break;
-      Pump(50);
-    }
-    if (ok && got == want) {
-      Say("until %s %s ms=%lu", name.c_str(), want.c_str(), GetTickCount() - t0);
-    } else {
-      Fail("until", name + " still " + got);
-    }
-  } else if (word == "@label" || word == "@indicator") {
-    bool ok = false;
-    std::string answer = Ask(word == "@label" ? L"ReturnLabel" : L"ReturnIndicator", rest, &ok);
-    if (ok) {
-      Say("%s %s %s", word.c_str() + 1, rest.c_str(), answer.c_str());
-    } else {
-      Fail(word.c_str(), rest);
-    }
-  } else if (word == "@clipboard-set") {
-    SetClipboard(rest);
-    Say("clipboard-set %s", rest.c_str());
-  } else if (word == "@clipboard-get") {
-    Say("clipboard %s", ClipboardText().c_str());
-  } else if (word == "@window-info") {
-    WindowInfo();
-  } else if (word == "@snapshot") {
-    if (rest.empty()) rest = g_host->options.snapshot_marker;
-    HANDLE f = CreateFileA(rest.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) {
-      Fail("snapshot", rest);
-      return;
-    }
-    CloseHandle(f);
-    DWORD t0 = GetTickCount();
-    while (GetFileAttributesA(rest.c_str()) != INVALID_FILE_ATTRIBUTES &&
-           GetTickCount() - t0 < 30000) {
-      Pump(100);
-    }
-    Say("snapshot %s", GetFileAttributesA(rest.c_str()) == INVALID_FILE_ATTRIBUTES ? "taken"
-                                                                                  : "timeout");
-  } else if (word == "@gps-check") {
-    GpsCheck();
-  } else if (word == "@release") {
-    Release();
-  } else if (word == "@create") {
-    if (g_host->extension) {
-      Fail("create", "the extension is still there");
-    } else {
-      CreateExtension();
-    }
-  } else if (word == "@resources") {
-    Resources();
-  } else if (word == "@earth-options") {
-    SetEnvironmentVariableA("KESTAVO_EARTH_OPTIONS", rest.empty() ? nullptr : rest.c_str());
-    Say("earth-options %s", rest.c_str());
-  } else if (word == "@stop-if-failed") {
-    g_host->stopped = g_host->failures > 0;
-    if (g_host->stopped) Say("stopped after %d failures", g_host->failures);
-  } else if (word == "@until-earth-gone") {
-    UntilEarthGone(static_cast<DWORD>(std::atoi(rest.c_str())));
-  } else if (word[0] == '@') {
-    Fail("script", "unknown directive " + word);
-  } else {
-    ProcessCommand(line, 0);
-  }
-}
-
 int Run(HINSTANCE instance) {
   Host host;
   g_host = &host;
@@ -654,43 +353,15 @@ int Run(HINSTANCE instance) {
   Say("gps fixes=%zu", fixes.size());
   host.gps = new Gps(std::move(fixes), NoteUse);
   host.form = new Form(host.pic, NoteUse);
-  const bool metric = host.options.metric;
-  Gps* gps = host.gps;
-  auto* sdk_factory = new ClassFactory([metric] { return new Sdk(metric, NoteUse); });
-  auto* gps_factory = new ClassFactory([gps] {
-    gps->AddRef();
-    return static_cast<IDispatch*>(gps);
-  });
-  if (!RegisterProgId("Drivolan.SDK", kClsidSdk) || !RegisterProgId("Drivolan.GPS", kClsidGps)) {
-    Fail("register", "cannot write the class keys");
-  }
-  DWORD sdk_cookie = 0, gps_cookie = 0;
-  HRESULT hr1 = CoRegisterClassObject(kClsidSdk, sdk_factory,
-                                      CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                      REGCLS_MULTIPLEUSE, &sdk_cookie);
-  HRESULT hr2 = CoRegisterClassObject(kClsidGps, gps_factory,
-                                      CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                      REGCLS_MULTIPLEUSE, &gps_cookie);
-  if (FAILED(hr1) || FAILED(hr2)) Fail("CoRegisterClassObject", Hex(hr1) + " " + Hex(hr2));
+  const Classes classes = RegisterClasses(host.options.metric, host.gps);
   SetTimer(host.main, kTimerGps, static_cast<UINT>(host.options.gps_interval), nullptr);
 
   if (!host.options.no_extension) CreateExtension();
 
-  std::ifstream script(host.options.script);
-  if (!script) Fail("script", "cannot read " + host.options.script);
-  std::string line;
-  while (!host.stopped && std::getline(script, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    Say("> %s", line.c_str());
-    RunLine(line);
-  }
+  RunScript(host.options.script);
   KillTimer(host.main, kTimerLamps);
   Release();
-  CoRevokeClassObject(sdk_cookie);
-  CoRevokeClassObject(gps_cookie);
-  sdk_factory->Release();
-  gps_factory->Release();
+  RevokeClasses(classes);
   host.form->Release();
   host.gps->Release();
   Say("end failures=%d", host.failures);

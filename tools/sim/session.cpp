@@ -85,7 +85,7 @@ Session::Session(SessionOptions options, std::ostream& out)
     : out_(out),
       desktop_(DesktopFor(options)),
       counting_(desktop_.files()),
-      platform_(WithFiles(desktop_.platform(), counting_)),
+      core_(WithFiles(desktop_.platform(), counting_)),
       form_(sim::MakeForm(desktop_.automation())) {
   desktop_.log().set_recording(options.record_calls);
   sim::SimFiles& files = desktop_.files();
@@ -234,7 +234,7 @@ void Session::Wait(std::int64_t milliseconds) {
 void Session::SetFix(const nmea::Fix& fix) { nmea::FillSimGps(*gps_, fix); }
 
 bool Session::WaitUntilRunning(std::int64_t limit_ms) {
-  return desktop_.clock().advance_until([&] { return state_.EarthRunning != kFalse; },
+  return desktop_.clock().advance_until([&] { return core_.state.EarthRunning != kFalse; },
                                         limit_ms, 50);
 }
 
@@ -250,16 +250,17 @@ std::string Session::LabelsAndLamps() const {
 }
 
 std::string Session::Show() {
+  const SharedState& state = core_.state;
   std::ostringstream s;
   const double seconds = static_cast<double>(desktop_.clock().elapsed_ms()) / 1000.0;
   s << "time " << seconds << " s (virtual)\n";
-  s << "state Tilt=" << state_.Tilt << " Darkness=" << state_.Darkness
-    << " NightDarkness=" << state_.NightDarkness << " ShowGps=" << (state_.ShowGps ? 1 : 0)
-    << " EarthRunning=" << (state_.EarthRunning ? 1 : 0)
-    << " RouteShown=" << (state_.RouteShown ? 1 : 0)
+  s << "state Tilt=" << state.Tilt << " Darkness=" << state.Darkness
+    << " NightDarkness=" << state.NightDarkness << " ShowGps=" << (state.ShowGps ? 1 : 0)
+    << " EarthRunning=" << (state.EarthRunning ? 1 : 0)
+    << " RouteShown=" << (state.RouteShown ? 1 : 0)
     << " GpsSuspended=" << (extension_.GpsSuspended ? 1 : 0) << "\n";
   s << "zoom table";
-  for (const ZoomRow& row : state_.ZoomTable) s << " " << row[0] << "=" << row[1];
+  for (const ZoomRow& row : state.ZoomTable) s << " " << row[0] << "=" << row[1];
   s << "\n";
   if (const auto range = WrittenRange()) s << "GPS.kml range " << *range << "\n";
   s << LabelsAndLamps() << "\n";

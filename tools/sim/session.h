@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "core/context.h"
 #include "extension/dv_extension.h"
 #include "nmea/nmea.h"
 #include "platform/sim/desktop.h"
+#include "sim_apps/core_rig.h"
 #include "sim_apps/host_objects.h"
 #include "sim_apps/scripted_earth.h"
 #include "timers/timer_form.h"
@@ -117,7 +117,7 @@ class Session {
   std::ostream& out() { return out_; }
   sim::Desktop& desktop() { return desktop_; }
   sim::SimGps& gps() { return *gps_; }
-  SharedState& state() { return state_; }
+  SharedState& state() { return core_.state; }
   DVExtension& extension() { return extension_; }
   const CountingFiles& files() const { return counting_; }
   // The host path of a file of the simulated desktop ("C:\kestavo.txt").
@@ -135,11 +135,8 @@ class Session {
   sim::Desktop desktop_;
   sim::EarthInstallation earth_{desktop_};
   CountingFiles counting_;
-  Platform platform_;
-  SharedState state_;
-  TimerForm timer_form_;
-  Context context_{platform_, state_, timer_form_};
-  DVExtension extension_{context_};
+  CoreRig core_;  // over the desktop's platform, its files counted
+  DVExtension extension_{core_.context};
   std::shared_ptr<sim::SimForm> form_;
   std::shared_ptr<sim::SimGps> gps_;
   std::vector<std::size_t> earth_events_seen_;  // per Google Earth started

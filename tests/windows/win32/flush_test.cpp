@@ -17,6 +17,7 @@
 #include "kml/startup_files.h"
 #include "platform/failure.h"
 #include "platform/win32/win32_platform.h"
+#include "sim_apps/core_rig.h"
 #include "support/win32_test_side.h"
 #include "windows/win32/import_hook.h"
 #include "windows/win32/win32_fixture.h"
@@ -76,11 +77,12 @@ class FlushTest : public ::testing::Test {
     g_journal = &journal_;
     g_flush = flush_.original();
     g_move = move_.original();
-    state_.GpsSource = std::make_shared<Fix>();
-    state_.GpsKmlTemplate = "<kml>[TITLE] [GPSLAT]</kml>";
-    state_.ModeKmlTemplate = "<kml>[TITLE] [DARKNESS]</kml>";
-    state_.NetKmlTemplate = "<Folder><name>KESTAVO - [TITLE]</name><href>[GPSKML]</href></Folder>";
-    state_.ZoomTable = {{0, 300}};
+    rig_.state.GpsSource = std::make_shared<Fix>();
+    rig_.state.GpsKmlTemplate = "<kml>[TITLE] [GPSLAT]</kml>";
+    rig_.state.ModeKmlTemplate = "<kml>[TITLE] [DARKNESS]</kml>";
+    rig_.state.NetKmlTemplate =
+        "<Folder><name>KESTAVO - [TITLE]</name><href>[GPSKML]</href></Folder>";
+    rig_.state.ZoomTable = {{0, 300}};
   }
   ~FlushTest() override { g_journal = nullptr; }
 
@@ -95,21 +97,18 @@ class FlushTest : public ::testing::Test {
   NoAutomation automation_;
   FolderFiles files_{windows_.files(), folder_};
   Platform real_ = windows_.platform(automation_);
-  Platform platform_{real_.windows, real_.registry, real_.clipboard, real_.processes, files_,
-                     real_.automation, real_.clock, real_.timers, real_.locale};
-  SharedState state_;
-  TimerForm form_;
-  Context ctx_{platform_, state_, form_};
+  CoreRig rig_{Platform{real_.windows, real_.registry, real_.clipboard, real_.processes, files_,
+                        real_.automation, real_.clock, real_.timers, real_.locale}};
 };
 
 TEST_F(FlushTest, RegeneratedFilesAreReplacedWithoutForcingThemToTheDisk) {
   // Twice: over no file, then over the file of the first round.
   for (int round = 0; round < 2; ++round) {
     journal_.clear();
-    kml::WriteGpsKml(ctx_, "GPS");
-    kml::WriteGpsKml(ctx_, "Mode");
+    kml::WriteGpsKml(rig_.context, "GPS");
+    kml::WriteGpsKml(rig_.context, "Mode");
     Steps steps;
-    kml::WriteNetFile(ctx_, steps);
+    kml::WriteNetFile(rig_.context, steps);
     EXPECT_FALSE(steps.failed()) << steps.error_line();
     EXPECT_EQ(journal_, (std::vector<std::string>{
                             "MoveFileExA(GPS.kml.kestavo-new, GPS.kml, REPLACE_EXISTING)",
@@ -117,7 +116,8 @@ TEST_F(FlushTest, RegeneratedFilesAreReplacedWithoutForcingThemToTheDisk) {
                             "MoveFileExA(NET.kml.kestavo-new, NET.kml, REPLACE_EXISTING)",
                         }))
         << "round " << round;
-    state_.NetKmlTemplate = "<Folder><name>KESTAVO - [TITLE]</name><href>[GPSKML]</href></Folder>";
+    rig_.state.NetKmlTemplate =
+        "<Folder><name>KESTAVO - [TITLE]</name><href>[GPSKML]</href></Folder>";
   }
   EXPECT_EQ(side_.contents(at("GPS.kml")), "<kml>GPS 48.1373016666667</kml>\r\n");
   EXPECT_EQ(side_.contents(at("Mode.kml")), "<kml>Mode 00</kml>\r\n");
@@ -132,7 +132,7 @@ TEST_F(FlushTest, ThePlacesFileIsFlushedAndMovedWithWriteThrough) {
   const std::string places = kml_folder + "\\myplaces.kml";
   side_.put_file(places, "<kml><Document><open>1</open>\r\n</Document></kml>\r\n");
   Steps steps;
-  kml::UpdateMyPlaces(ctx_, steps, kml_folder, {});
+  kml::UpdateMyPlaces(rig_.context, steps, kml_folder, {});
   EXPECT_FALSE(steps.failed()) << steps.error_line();
   EXPECT_EQ(journal_, (std::vector<std::string>{
                           "FlushFileBuffers",

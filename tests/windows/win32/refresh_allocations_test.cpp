@@ -14,6 +14,7 @@
 #include "core/context.h"
 #include "kml/gps_kml.h"
 #include "platform/win32/win32_platform.h"
+#include "sim_apps/core_rig.h"
 #include "support/win32_test_side.h"
 #include "windows/win32/win32_fixture.h"
 
@@ -26,18 +27,17 @@ using testing_support::NoAutomation;
 TEST(RefreshAllocationsTest, AWriteAfterTheFirstAllocatesNothing) {
   win32::Win32Platform windows;
   NoAutomation automation;
-  Platform platform = windows.platform(automation);
-  SharedState state;
+  CoreRig rig(windows.platform(automation));
+  SharedState& state = rig.state;
   state.GpsSource = std::make_shared<Fix>();
   // The shipped template's size: its text is too long for a string's own space.
   state.GpsKmlTemplate = "<kml><Placemark><name>[TITLE]</name><description>[GPSSPD] [GPSSATS]"
                          "</description><Point><coordinates>[GPSLON],[GPSLAT],[GPSALT]"
                          "</coordinates></Point><href>[GPSPATH]car.png</href></Placemark></kml>";
   state.ZoomTable = {{0, 300}};
-  TimerForm form;
-  Context ctx{platform, state, form};
+  Context& ctx = rig.context;
   // The extension folder is this program's: the file is written beside it.
-  const std::string path = platform.files.extension_folder() + "\\GPS.kml";
+  const std::string path = rig.platform.files.extension_folder() + "\\GPS.kml";
   kml::WriteGpsKml(ctx, "GPS");
   win32::TestSide side;
   ASSERT_TRUE(side.contents(path).has_value()) << "the first write made " << path;

@@ -13,10 +13,10 @@
 
 namespace kestavo::host_standin {
 
-class DispatchObject : public IDispatch {
+class DispatchServer : public IDispatch {
  public:
-  explicit DispatchObject(std::vector<std::wstring> members) : members_(std::move(members)) {}
-  virtual ~DispatchObject() = default;
+  explicit DispatchServer(std::vector<std::wstring> members) : members_(std::move(members)) {}
+  virtual ~DispatchServer() = default;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override;
   ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }

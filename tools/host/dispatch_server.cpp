@@ -1,8 +1,8 @@
-#include "host/dispatch_object.h"
+#include "host/dispatch_server.h"
 
 namespace kestavo::host_standin {
 
-HRESULT STDMETHODCALLTYPE DispatchObject::QueryInterface(REFIID riid, void** out) {
+HRESULT STDMETHODCALLTYPE DispatchServer::QueryInterface(REFIID riid, void** out) {
   if (!out) return E_POINTER;
   if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch)) {
     *out = static_cast<IDispatch*>(this);
@@ -13,19 +13,19 @@ HRESULT STDMETHODCALLTYPE DispatchObject::QueryInterface(REFIID riid, void** out
   return E_NOINTERFACE;
 }
 
-ULONG STDMETHODCALLTYPE DispatchObject::Release() {
+ULONG STDMETHODCALLTYPE DispatchServer::Release() {
   long left = --refs_;
   if (left == 0) delete this;
   return static_cast<ULONG>(left);
 }
 
-HRESULT STDMETHODCALLTYPE DispatchObject::GetTypeInfoCount(UINT* count) {
+HRESULT STDMETHODCALLTYPE DispatchServer::GetTypeInfoCount(UINT* count) {
   if (!count) return E_POINTER;
   *count = 0;
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE DispatchObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
+HRESULT STDMETHODCALLTYPE DispatchServer::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
                                                         DISPID* ids) {
   if (!names || !ids || count == 0) return E_INVALIDARG;
   HRESULT hr = S_OK;
@@ -40,7 +40,7 @@ HRESULT STDMETHODCALLTYPE DispatchObject::GetIDsOfNames(REFIID, LPOLESTR* names,
   return hr;
 }
 
-HRESULT STDMETHODCALLTYPE DispatchObject::Invoke(DISPID id, REFIID, LCID, WORD flags,
+HRESULT STDMETHODCALLTYPE DispatchServer::Invoke(DISPID id, REFIID, LCID, WORD flags,
                                                  DISPPARAMS* params, VARIANT* result,
                                                  EXCEPINFO*, UINT*) {
   if (id < 1 || static_cast<size_t>(id) > members_.size()) return DISP_E_MEMBERNOTFOUND;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dispatch_object.h"
+#include "host/dispatch_server.h"
 #include "nmea/nmea.h"
 
 namespace kestavo::host_standin {
@@ -14,7 +14,7 @@ namespace kestavo::host_standin {
 // Called with a member's name the first time an object of the host is asked for it.
 using UseLog = std::function<void(const std::string& what)>;
 
-class PictureBox : public DispatchObject {
+class PictureBox : public DispatchServer {
  public:
   PictureBox(HWND hwnd, UseLog log);
 
@@ -28,7 +28,7 @@ class PictureBox : public DispatchObject {
 
 // Members: Tag, appwindow (the skin shown, "" while none), pic(n): n = 5 is the
 // picture box that receives Google Earth.
-class Form : public DispatchObject {
+class Form : public DispatchServer {
  public:
   Form(HWND picture_box, UseLog log);
   ~Form() override;
@@ -46,7 +46,7 @@ class Form : public DispatchObject {
 };
 
 // getinfo("=$ISUNITS$") answers whether the front end shows metric units.
-class Sdk : public DispatchObject {
+class Sdk : public DispatchServer {
  public:
   Sdk(bool metric, UseLog log);
 
@@ -59,7 +59,7 @@ class Sdk : public DispatchObject {
 };
 
 // The current fix of a replayed recording; Advance() steps to the next fix.
-class Gps : public DispatchObject {
+class Gps : public DispatchServer {
  public:
   Gps(std::vector<nmea::Fix> fixes, UseLog log);
   void Advance();

@@ -1,4 +1,4 @@
-#include "host/host_objects.h"
+#include "host/standin_objects.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@ bool IsPut(WORD flags) { return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPER
 }  // namespace
 
 PictureBox::PictureBox(HWND hwnd, UseLog log)
-    : DispatchObject({L"hwnd", L"Visible"}), hwnd_(hwnd), log_(std::move(log)) {}
+    : DispatchServer({L"hwnd", L"Visible"}), hwnd_(hwnd), log_(std::move(log)) {}
 
 HRESULT PictureBox::Member(size_t member, WORD flags, std::vector<VARIANT>& args,
                            VARIANT* result) {
@@ -34,7 +34,7 @@ HRESULT PictureBox::Member(size_t member, WORD flags, std::vector<VARIANT>& args
 }
 
 Form::Form(HWND picture_box, UseLog log)
-    : DispatchObject({L"Tag", L"appwindow", L"pic"}),
+    : DispatchServer({L"Tag", L"appwindow", L"pic"}),
       pic_(new PictureBox(picture_box, log)),
       log_(std::move(log)) {}
 
@@ -73,7 +73,7 @@ HRESULT Form::Member(size_t member, WORD flags, std::vector<VARIANT>& args, VARI
 }
 
 Sdk::Sdk(bool metric, UseLog log)
-    : DispatchObject({L"getinfo"}), metric_(metric), log_(std::move(log)) {}
+    : DispatchServer({L"getinfo"}), metric_(metric), log_(std::move(log)) {}
 
 HRESULT Sdk::Member(size_t, WORD, std::vector<VARIANT>& args, VARIANT* result) {
   if (args.size() != 1) return DISP_E_BADPARAMCOUNT;
@@ -92,7 +92,7 @@ HRESULT Sdk::Member(size_t, WORD, std::vector<VARIANT>& args, VARIANT* result) {
 }
 
 Gps::Gps(std::vector<nmea::Fix> fixes, UseLog log)
-    : DispatchObject({L"valid", L"Lat", L"Lon", L"Alt", L"speed", L"Hdg", L"Sats"}),
+    : DispatchServer({L"valid", L"Lat", L"Lon", L"Alt", L"speed", L"Hdg", L"Sats"}),
       fixes_(std::move(fixes)),
       log_(std::move(log)) {
   // Start at the first usable fix, so that a replay shows the car from its start.
