@@ -50,7 +50,7 @@ void TypeCharacter(EarthSends& sends, Hwnd target, char character) {
   if (HasOwnKey(code)) {
     Key(sends, target, code == '.' ? kVkFullStop : code == '-' ? kVkMinus : code);
   } else if (code >= 0x20 && code != 0x7F) {
-    SendTo(sends, target, kWmChar, code, kCharRepeatOnce);
+    sends.send(target, kWmChar, code, kCharRepeatOnce);
   }
 }
 

@@ -95,7 +95,7 @@ void GeEmbed(Command& c) {
   if (target) {
     // A Google Earth already embedded moves into the new picture box.
     if (s.HostPictureWindow != 0 && s.HostPictureWindow != *target) {
-      earth::Reparent(w, s.EarthMainWindow, *target);
+      w.set_parent(s.EarthMainWindow, *target);
     }
     s.HostPictureWindow = *target;
   }

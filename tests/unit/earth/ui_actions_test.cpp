@@ -430,7 +430,10 @@ TEST_F(UiActionsTest, AFieldWithoutEditGetsTheTabActionOnly) {
   installation.options().search_panel = false;
   StartEmbedded();
   TypeIntoEarthField(ctx, 2, std::string(40000, 'x'));  // no overflow: nothing to type into
-  EXPECT_EQ(desktop.log().count("SendMessageTimeoutA"), 0u);
+  EXPECT_EQ(desktop.log().count("SendMessageTimeoutA"), 2u) << "the tab's click, on window 0";
+  for (const std::string& line : WindowCalls()) {
+    EXPECT_FALSE(line.starts_with("SendMessageTimeoutA")) << line << ": a send reached a window";
+  }
   EXPECT_LINES(LogLines(), (Lines{"CMD: " + Dec(state.PlacesViewportWindow) + ",0,0,0,0"}));
 }
 
