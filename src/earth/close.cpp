@@ -1,5 +1,7 @@
 #include "earth/close.h"
 
+#include <utility>
+
 #include "core/log.h"
 #include "earth/clipboard_text.h"
 #include "earth/embed.h"
@@ -7,6 +9,10 @@
 #include "earth/earth_sends.h"
 
 namespace kestavo::earth {
+
+bool BeginClose(SharedState& state) {
+  return std::exchange(state.ClosingEarth, kTrue) == kFalse;
+}
 
 void CloseGoogleEarth(Context& ctx) {
   WindowManager& windows = ctx.platform.windows;

@@ -98,15 +98,12 @@ bool EmbedGoogleEarth(Context& ctx) {
   if (render == 0) return false;
 
   if (s.HostPictureWindow != 0) Embed(windows, s, render);
-  // True also without a picture box; the watchdog never calls in that state.
-  const bool result = true;
-
   FindSearchPanelWidgets(windows, s);
   WriteLog(ctx.platform.files,
            "EMbed: " + DecimalText(s.SearchTabWindow) + "," + DecimalText(s.FlyToGoButton) + "," +
                DecimalText(s.FlyToEditWindow) + "," + DecimalText(s.DirGoButton) + "," +
                DecimalText(s.DirFromEditWindow) + "," + DecimalText(s.DirToEditWindow));
-  return result;
+  return true;
 }
 
 }  // namespace kestavo::earth

@@ -58,19 +58,12 @@ void GeStart(Command& c) {
   }
   // Whether or not Google Earth was running, the host is asked to show Kestavo's skin.
   c.CMD = kLoadSkinCommand;
-  c.result = 3;
 }
 
 void GeClose(Command& c) {
-  SharedState& s = c.ctx.state;
-  // A close already under way has saved the user's clipboard text and cut the GPS
-  // link; a second one would save the cut KML over the user's text.
-  const bool already_closing = s.ClosingEarth != kFalse;
-  s.ClosingEarth = kTrue;
-  if (!already_closing) c.steps.run([&] { earth::CloseGoogleEarth(c.ctx); });
+  if (earth::BeginClose(c.ctx.state)) c.steps.run([&] { earth::CloseGoogleEarth(c.ctx); });
   c.extension.GpsSuspended = kFalse;
   c.CMD = kExitCommand;
-  c.result = 3;
 }
 
 void GeEmbed(Command& c) {
@@ -103,13 +96,9 @@ void GeEmbed(Command& c) {
   if (s.HostPictureWindow != 0) w.get_window_rect(s.HostPictureWindow, s.HostPictureRect);
 }
 
-void Exit(Command& c) {
-  SuspendGps(c);
-  c.result = 0;
-}
+void Exit(Command& c) { SuspendGps(c); }
 
 void Leave(Command& c) {
-  c.result = 0;
   if (c.word == "load" && c.steps.test([&] { return LowerAscii(c.arg(1)) == kOwnSkin; })) return;
   SuspendGps(c);
 }
