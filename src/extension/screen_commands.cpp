@@ -48,10 +48,7 @@ void GeStart(Command& c) {
     if (c.has_arg(2)) c.steps.run([&] { s.NightDarkness = c.int16_arg(2); });
     s.ShowGps = kTrue;
     kml::WriteGpsKml(c.ctx, "Mode");
-    if (c.steps.test([&] {
-          if (!s.GpsSource) throw Failure(kErrObjectNotSet);
-          return FlagOf(s.GpsSource->get("valid"), c.ctx.platform.locale) != kFalse;
-        })) {
+    if (c.steps.test([&] { return kml::ReadFixValid(c.ctx); })) {
       kml::WriteGpsKml(c.ctx, "GPS");
     }
     earth::StartGoogleEarth(c.ctx);
