@@ -10,9 +10,6 @@
 
 namespace kestavo::commands {
 
-// PerformEarthAction with a named action.
-void Act(Command& c, earth::EarthAction action);
-
 // Screen commands: starting, embedding and closing Google Earth, and the host
 // leaving Kestavo's screen.
 void GeStart(Command& c);

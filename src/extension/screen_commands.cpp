@@ -28,7 +28,7 @@ void SuspendGps(Command& c) {
   if (s.ShowGps != kFalse) {
     c.extension.GpsSuspended = kTrue;
     s.ShowGps = kFalse;
-    c.steps.run([&] { Act(c, earth::EarthAction::GpsLinkInPlaces); });
+    c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::GpsLinkInPlaces); });
   }
 }
 
@@ -74,7 +74,7 @@ void GeEmbed(Command& c) {
 
   if (c.extension.GpsSuspended != kFalse) {
     s.ShowGps = kTrue;
-    c.steps.run([&] { Act(c, earth::EarthAction::GpsLinkInPlaces); });
+    c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::GpsLinkInPlaces); });
     c.extension.GpsSuspended = kFalse;
   }
   std::optional<Hwnd> target;
