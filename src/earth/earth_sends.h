@@ -45,7 +45,6 @@ class EarthSends {
   EarthSends(const EarthSends&) = delete;
   EarthSends& operator=(const EarthSends&) = delete;
 
-  WindowManager& windows() { return ctx_.platform.windows; }
   // SendMessageTimeoutA(target, ..., kSendTimeoutMs); the handler's result, 0 when it
   // was not handled or skipped. A 0 target (a widget that was not found) gives 0 and is
   // not counted as skipped: there was nothing to send to.

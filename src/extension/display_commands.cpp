@@ -32,7 +32,7 @@ void GpsOff(Command& c) {
   SharedState& s = c.ctx.state;
   if (s.ShowGps != kFalse) {
     s.ShowGps = kFalse;
-    c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::GpsLinkInPlaces); });
+    c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::GpsLinkInPlaces); });
   }
 }
 
@@ -40,7 +40,7 @@ void GpsOn(Command& c) {
   SharedState& s = c.ctx.state;
   if (s.ShowGps == kFalse) {
     s.ShowGps = kTrue;
-    c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::GpsLinkInPlaces); });
+    c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::GpsLinkInPlaces); });
   }
 }
 
@@ -100,10 +100,10 @@ void GeFlyTo(Command& c) {
     GpsOn(c);
     return;
   }
-  c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::FlyToTab); });
-  c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::ClearResults); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::FlyToTab); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::ClearResults); });
   c.steps.run([&] { earth::TypeIntoEarthField(c.ctx, 1, c.arg(1)); });
-  c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::FlyToGo); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::FlyToGo); });
 }
 
 void GeGetDirections(Command& c) {
@@ -121,43 +121,47 @@ void GeGetDirections(Command& c) {
       });
     }
   }
-  c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::DirectionsTab); });
-  c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::ClearResults); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::DirectionsTab); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::ClearResults); });
   c.steps.run([&] { earth::TypeIntoEarthField(c.ctx, 2, c.arg(1)); });
   c.steps.run([&] { earth::TypeIntoEarthField(c.ctx, 3, c.arg(2)); });
-  c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::DirectionsGo); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::DirectionsGo); });
 }
 
 void GeClear(Command& c) {
-  c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::FlyToTab); });
-  c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::ClearResults); });
-  c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::DirectionsTab); });
-  c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::ClearResults); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::FlyToTab); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::ClearResults); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::DirectionsTab); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::ClearResults); });
 }
 
 void GeFullTour(Command& c) {
   GpsOff(c);
-  c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::FullTour); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::FullTour); });
 }
 
 void GeTurnTour(Command& c) {
   GpsOff(c);
-  c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::TurnTour); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::TurnTour); });
 }
 
 void GeShowRoute(Command& c) {
   GpsOff(c);
-  c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::ShowRoute); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::ShowRoute); });
 }
 
-void GePlay(Command& c) { c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::PlayTour); }); }
+void GePlay(Command& c) {
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::PlayTour); });
+}
 
-void GeStop(Command& c) { c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::StopTour); }); }
+void GeStop(Command& c) {
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::StopTour); });
+}
 
 void GeToggleGps(Command& c) {
   SharedState& s = c.ctx.state;
   s.ShowGps = NotFlag(s.ShowGps);
-  c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::GpsLinkInPlaces); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::GpsLinkInPlaces); });
 }
 
 void GeGpsOff(Command& c) { GpsOff(c); }

@@ -7,7 +7,6 @@
 #include "earth/close.h"
 #include "earth/launch.h"
 #include "earth/ui_actions.h"
-#include "earth/earth_sends.h"
 #include "extension/commands.h"
 #include "extension/dv_extension.h"
 #include "kml/gps_kml.h"

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "check/checks.h"
-#include "earth/earth_sends.h"
 #include "earth/launch.h"
 #include "earth/surface.h"
 #include "earth/widget_paths.h"
