@@ -205,11 +205,13 @@ void TrimLog(Scene& scene, std::int64_t& n) {
 
 void BM_UiAction(benchmark::State& state) {
   Scene scene(DataDir(), Stage::kRunning);
-  CountCalls(state, "UI action", scene, [&] { earth::PerformEarthAction(scene.ctx(), 1); },
-             sim::Area::kWindows);
+  CountCalls(
+      state, "UI action", scene,
+      [&] { earth::PerformEarthAction(scene.ctx(), earth::EarthAction::FlyToTab); },
+      sim::Area::kWindows);
   std::int64_t n = 0;
   Measure(state, [&] {
-    earth::PerformEarthAction(scene.ctx(), 1);
+    earth::PerformEarthAction(scene.ctx(), earth::EarthAction::FlyToTab);
     TrimLog(scene, n);
   });
 }
@@ -226,7 +228,7 @@ void BM_UiActionFloor(benchmark::State& state) {
                     p.automation, p.clock,    p.timers,    p.locale};
   Context ctx{recorded, scene.ctx().state, scene.ctx().form};
   scene.desktop().files().remove(kLogPath);
-  earth::PerformEarthAction(ctx, 1);
+  earth::PerformEarthAction(ctx, earth::EarthAction::FlyToTab);
   const std::string line = scene.desktop().files().contents(kLogPath).value();
   const std::string log = scene.desktop().files().host_path(kLogPath).string();
   std::int64_t n = 0;

@@ -525,11 +525,11 @@ int UiAction(long count) {
   state.LeftPanelWindow = Handle(panel);
   state.SearchTabWindow = Handle(CreateWindowExA(0, "QWidget", "", WS_CHILD, 0, 0, 10, 10, panel,
                                                  nullptr, nullptr, nullptr));
-  earth::PerformEarthAction(ctx, 1);  // builds the widgets
+  earth::PerformEarthAction(ctx, earth::EarthAction::FlyToTab);  // builds the widgets
   bare.set_growing(false);
   const std::string log_before = ReadWhole(kLogPath);
   const std::size_t calls_before = bare.calls().size();
-  earth::PerformEarthAction(ctx, 1);
+  earth::PerformEarthAction(ctx, earth::EarthAction::FlyToTab);
   const std::vector<BareWindows::Call> calls(bare.calls().begin() + calls_before, bare.calls().end());
   const std::string log_after = ReadWhole(kLogPath);
   if (log_after.size() <= log_before.size() || calls.empty()) {
@@ -538,7 +538,8 @@ int UiAction(long count) {
   }
   const std::string line = log_after.substr(log_before.size());
   Context direct{real, state, rig.timer_form};  // without the recording
-  TimePair("wine.ui", "wine.ui_floor", count, [&] { earth::PerformEarthAction(direct, 1); },
+  TimePair("wine.ui", "wine.ui_floor", count,
+           [&] { earth::PerformEarthAction(direct, earth::EarthAction::FlyToTab); },
            [&] {
              for (const BareWindows::Call& call : calls) call();
              BareAppend(kLogPath, line);

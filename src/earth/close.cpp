@@ -1,5 +1,7 @@
 #include "earth/close.h"
 
+#include <utility>
+
 #include "core/log.h"
 #include "earth/clipboard_text.h"
 #include "earth/embed.h"
@@ -7,6 +9,10 @@
 #include "earth/earth_sends.h"
 
 namespace kestavo::earth {
+
+bool BeginClose(SharedState& state) {
+  return std::exchange(state.ClosingEarth, kTrue) == kFalse;
+}
 
 void CloseGoogleEarth(Context& ctx) {
   WindowManager& windows = ctx.platform.windows;
@@ -32,25 +38,25 @@ void CloseGoogleEarth(Context& ctx) {
     }
   } else {
     // Nothing to cut: ask whether Google Earth answers at all.
-    SendTo(sends, main, kWmNull, 0, 0);
+    sends.send(main, kWmNull, 0, 0);
   }
 
   // Showing, re-parenting, restyling and placing another program's window wait for
   // that program's thread, without any bound. A Google Earth that did not answer is
   // left where it is and only asked to close; it goes with its process.
   if (sends.skipped() > 0) {
-    PostTo(windows, main, kWmClose, 0, 0);
+    windows.post_message(main, kWmClose, 0, 0);
     s.ShowGps = kFalse;
     return;
   }
-  Show(windows, main, kSwHide);
-  Reparent(windows, main, 0);
+  windows.show_window(main, kSwHide);
+  windows.set_parent(main, 0);
   // The frame comes back in the reverse order of the embedding.
   SetWindowStyleBits(windows, main, kWsDlgFrame, true);
   SetWindowStyleBits(windows, main, kWsThickFrame, true);
   const Rect& r = s.EarthWindowRect;
-  Place(windows, main, 0, r.left, r.top, r.width(), r.height(), 0);
-  PostTo(windows, main, kWmClose, 0, 0);
+  windows.set_window_pos(main, 0, r.left, r.top, r.width(), r.height(), 0);
+  windows.post_message(main, kWmClose, 0, 0);
   s.ShowGps = kFalse;
 }
 

@@ -5,19 +5,25 @@
 
 namespace kestavo::earth {
 
-// Saves the user's clipboard text in SavedClipboard, cuts the last entry of Google
-// Earth's Places tree (End, then Ctrl+X; Control is released whatever happens), then
-// undoes the embedding: hidden, top-level, frame back, at EarthWindowRect, and
-// WM_CLOSE posted. Without a Places tree a WM_NULL is sent instead of the keys. When
-// a message of the close (or of the command it runs in) went unanswered, Google
-// Earth is hung: the embedding is not undone (those calls would wait for it without
-// a bound), WM_CLOSE is only posted. Clears ShowGps. Returns at once; the watchdog sees Google Earth go
-// and puts the clipboard text back. Callers set ClosingEarth first. No handle is
-// cleared, and nothing is tested but the Places tree: with EarthMainWindow 0 no
-// message, show, position or parent call is made (only the style word's harmless
-// read and write on 0 remain). A clipboard that another program holds cannot be
-// saved: then End is sent but no Ctrl+X, ClipboardSaved stays false so that nothing
-// is put back, and kLogClipboardBusy is logged. No error handling of its own.
+// Marks a close as under way (ClosingEarth) and tells whether it is the first: true
+// when none was, and the caller then runs CloseGoogleEarth. A close under way has
+// saved the user's clipboard text and cut the GPS link; a second one would save the
+// cut KML over the user's text.
+bool BeginClose(SharedState& state);
+
+// Asks Google Earth to close, after BeginClose, and returns at once: the watchdog sees
+// it go and puts the user's clipboard text back. What the caller may rely on:
+// - The user's clipboard text is saved first (SavedClipboard, ClipboardSaved). A
+//   clipboard that another program holds is neither cut into nor put back:
+//   ClipboardSaved is false and kLogClipboardBusy is logged.
+// - The GPS link, the last entry of Google Earth's Places tree, is cut from it when
+//   that tree is there; the Control key is never left down.
+// - Google Earth's main window leaves the picture box: hidden, top-level again, its
+//   frame back, at EarthWindowRect, and sent WM_CLOSE (posted). When Google Earth did
+//   not answer a message of the close or of the command it runs in, it is only sent
+//   WM_CLOSE: the other calls would wait for a hung program without a bound.
+// - ShowGps is false afterwards; no handle is cleared.
+// A failure (the log line) goes to the caller.
 void CloseGoogleEarth(Context& ctx);
 
 }  // namespace kestavo::earth

@@ -31,57 +31,24 @@ std::intptr_t EarthSends::send(Hwnd target, std::uint32_t message, std::uintptr_
                                std::intptr_t lparam) {
   std::size_t& skipped = ctx_.state.SendRun.skipped;
   if (skipped > 0) {
-    ++skipped;
+    if (target != 0) ++skipped;
     return 0;
   }
   const std::optional<std::intptr_t> result =
       ctx_.platform.windows.send_message_timeout(target, message, wparam, lparam, kSendTimeoutMs);
   if (result) return *result;
-  ++skipped;
+  if (target != 0) ++skipped;
   return 0;
 }
 
-std::intptr_t SendTo(EarthSends& sends, Hwnd target, std::uint32_t message,
-                     std::uintptr_t wparam, std::intptr_t lparam) {
-  if (target == 0) return 0;
-  return sends.send(target, message, wparam, lparam);
-}
-
-bool PostTo(WindowManager& windows, Hwnd target, std::uint32_t message, std::uintptr_t wparam,
-            std::intptr_t lparam) {
-  if (target == 0) return false;
-  return windows.post_message(target, message, wparam, lparam);
-}
-
-bool Show(WindowManager& windows, Hwnd target, int show_command) {
-  if (target == 0) return false;
-  return windows.show_window(target, show_command);
-}
-
-bool Place(WindowManager& windows, Hwnd target, Hwnd insert_after, int x, int y, int cx, int cy,
-           std::uint32_t flags) {
-  if (target == 0) return false;
-  return windows.set_window_pos(target, insert_after, x, y, cx, cy, flags);
-}
-
-Hwnd Reparent(WindowManager& windows, Hwnd child, Hwnd new_parent) {
-  if (child == 0) return 0;
-  return windows.set_parent(child, new_parent);
-}
-
-bool BringToFront(WindowManager& windows, Hwnd target) {
-  if (target == 0) return false;
-  return windows.set_foreground_window(target);
-}
-
 void Click(EarthSends& sends, Hwnd target, std::intptr_t point) {
-  SendTo(sends, target, kWmLButtonDown, 0, point);
-  SendTo(sends, target, kWmLButtonUp, 0, point);
+  sends.send(target, kWmLButtonDown, 0, point);
+  sends.send(target, kWmLButtonUp, 0, point);
 }
 
 void Key(EarthSends& sends, Hwnd target, std::uintptr_t virtual_key) {
-  SendTo(sends, target, kWmKeyDown, virtual_key, 0);
-  SendTo(sends, target, kWmKeyUp, virtual_key, 0);
+  sends.send(target, kWmKeyDown, virtual_key, 0);
+  sends.send(target, kWmKeyUp, virtual_key, 0);
 }
 
 HeldControlKey::HeldControlKey(WindowManager& windows) : windows_(windows) {

@@ -1,12 +1,10 @@
 // The messages to Google Earth under one bounded-send budget (EarthSends: a Google
-// Earth that stops answering costs one timeout per command or tick), and the window
-// calls on its windows that are safe with the 0 handle of a widget that was not found,
-// with the compound click and key steps built on them.
+// Earth that stops answering costs one timeout per command or tick), with the compound
+// click and key steps built on it.
 //
 // A lookup that found nothing gives 0, and the chains never stop at it, so a 0
-// target is normal here. On Windows a message, show, position or parent call on a
-// NULL window is not harmless: PostMessageA(NULL, ...) posts to the front end's own
-// thread. So these wrappers make no call at all for a 0 target. None of them raises.
+// target is normal here: the window manager drops every call on a 0 window
+// (platform/window_manager.h). None of these raises.
 #pragma once
 
 #include <cstddef>
@@ -47,9 +45,9 @@ class EarthSends {
   EarthSends(const EarthSends&) = delete;
   EarthSends& operator=(const EarthSends&) = delete;
 
-  WindowManager& windows() { return ctx_.platform.windows; }
   // SendMessageTimeoutA(target, ..., kSendTimeoutMs); the handler's result, 0 when it
-  // was not handled or skipped.
+  // was not handled or skipped. A 0 target (a widget that was not found) gives 0 and is
+  // not counted as skipped: there was nothing to send to.
   std::intptr_t send(Hwnd target, std::uint32_t message, std::uintptr_t wparam,
                      std::intptr_t lparam);
   // The messages not handled so far in the outermost scope: the unanswered one and
@@ -61,25 +59,6 @@ class EarthSends {
   std::string what_;
   bool outermost_ = false;
 };
-
-// sends.send(target, ...); 0 without a call for a 0 target (and not counted as
-// skipped: there was nothing to send to).
-std::intptr_t SendTo(EarthSends& sends, Hwnd target, std::uint32_t message,
-                     std::uintptr_t wparam, std::intptr_t lparam);
-// PostMessageA(target, ...); false without a call for a 0 target.
-bool PostTo(WindowManager& windows, Hwnd target, std::uint32_t message, std::uintptr_t wparam,
-            std::intptr_t lparam);
-// ShowWindow(target, show_command); false without a call for a 0 target.
-bool Show(WindowManager& windows, Hwnd target, int show_command);
-// SetWindowPos(target, insert_after, x, y, cx, cy, flags); false without a call for a
-// 0 target.
-bool Place(WindowManager& windows, Hwnd target, Hwnd insert_after, int x, int y, int cx, int cy,
-           std::uint32_t flags);
-// SetParent(child, new_parent) (a 0 new parent makes the child top-level); 0 without a
-// call for a 0 child.
-Hwnd Reparent(WindowManager& windows, Hwnd child, Hwnd new_parent);
-// SetForegroundWindow(target); false without a call for a 0 target.
-bool BringToFront(WindowManager& windows, Hwnd target);
 
 // WM_LBUTTONDOWN then WM_LBUTTONUP, both sent with the same point.
 void Click(EarthSends& sends, Hwnd target, std::intptr_t point);

@@ -24,13 +24,13 @@ void Embed(WindowManager& windows, SharedState& s, Hwnd render) {
   windows.get_window_rect(s.EarthMainWindow, s.EarthWindowRect);
   SetWindowStyleBits(windows, s.EarthMainWindow, kWsThickFrame, false);
   SetWindowStyleBits(windows, s.EarthMainWindow, kWsDlgFrame, false);
-  Reparent(windows, s.EarthMainWindow, s.HostPictureWindow);
+  windows.set_parent(s.EarthMainWindow, s.HostPictureWindow);
   windows.get_window_rect(s.HostPictureWindow, s.HostPictureRect);
   const int w = s.HostPictureRect.width();
   const int h = s.HostPictureRect.height();
-  Place(windows, s.EarthMainWindow, 0, 0, 0, w, h, kSwpNoActivate);
-  Reparent(windows, s.EarthRenderWindow, s.EarthMainWindow);
-  Place(windows, s.EarthRenderWindow, 0, 0, 0, w, h, kSwpNoActivate);
+  windows.set_window_pos(s.EarthMainWindow, 0, 0, 0, w, h, kSwpNoActivate);
+  windows.set_parent(s.EarthRenderWindow, s.EarthMainWindow);
+  windows.set_window_pos(s.EarthRenderWindow, 0, 0, 0, w, h, kSwpNoActivate);
 }
 
 void FindSearchPanelWidgets(WindowManager& windows, SharedState& s) {
@@ -98,15 +98,12 @@ bool EmbedGoogleEarth(Context& ctx) {
   if (render == 0) return false;
 
   if (s.HostPictureWindow != 0) Embed(windows, s, render);
-  // True also without a picture box; the watchdog never calls in that state.
-  const bool result = true;
-
   FindSearchPanelWidgets(windows, s);
   WriteLog(ctx.platform.files,
            "EMbed: " + DecimalText(s.SearchTabWindow) + "," + DecimalText(s.FlyToGoButton) + "," +
                DecimalText(s.FlyToEditWindow) + "," + DecimalText(s.DirGoButton) + "," +
                DecimalText(s.DirFromEditWindow) + "," + DecimalText(s.DirToEditWindow));
-  return result;
+  return true;
 }
 
 }  // namespace kestavo::earth

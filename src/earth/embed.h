@@ -15,26 +15,25 @@ namespace kestavo::earth {
 void SetWindowStyleBits(WindowManager& windows, Hwnd window, std::uint32_t style_bits,
                         bool set_bits);
 
-// Looks up Google Earth's layout below EarthMainWindow and stores LeftPanelWindow,
-// ToolbarWindow, NavigationPanelWindow and EarthVersion ("4" with a toolbar frame and
-// no navigation panel, else "3").
-// - Main window gone by the end of those lookups (Google Earth ended meanwhile):
-//   nothing is stored, EarthMainWindow becomes 0 and the result is false; the
-//   watchdog goes on searching. Without a toolbar frame the main window is first sent
-//   WM_NULL (waiting at most kSendTimeoutMs), so that a teardown under way has ended
-//   before the main window is looked for.
-// - Generation "3": disables the watchdog timer TimerGE (when the timer form is
-//   loaded) and gives false; nothing is moved or logged.
-// - Generation "4" without "Render Window": false; tried again on a later call.
-// - Generation "4": when HostPictureWindow is known, the main window loses its
-//   sizing border and title bar and becomes a child of the picture box at (0, 0)
-//   and its size, and the render window is laid over the whole main window (its
-//   rectangle before is kept in EarthWindowRect, the picture box's in
-//   HostPictureRect). The main window is not shown. Then the search panel's widgets
-//   are looked up, one line "EMbed: " and their six handles is logged, and the
-//   result is true.
-// Gives false at once when EarthMainWindow is 0. No error handling of its own: a
-// failure (in practice the log write, after the embedding) goes to the caller.
+// Embeds the Google Earth of EarthMainWindow in the host's picture box. True when it
+// is a generation-4 Google Earth with its render window: then, when HostPictureWindow
+// is known, the main window is a child of the picture box without sizing border and
+// title bar, at (0, 0) and the box's size, with the render window over the whole of it
+// (the main window's rectangle before is in EarthWindowRect, the box's in
+// HostPictureRect); it is not shown. Without a picture box nothing moves. Either way
+// the widgets of the search panel are stored (0 for those not found) and logged in one
+// line "EMbed: " with their six handles. LeftPanelWindow, ToolbarWindow,
+// NavigationPanelWindow and EarthVersion ("4" with a toolbar frame and no navigation
+// panel, else "3") are stored whenever the main window is still there after the
+// lookups.
+// False, with nothing moved or logged:
+// - EarthMainWindow is 0 (no call is made);
+// - the main window went while its layout was looked up (Google Earth ended):
+//   EarthMainWindow becomes 0 and nothing of the layout is kept;
+// - generation 3: the watchdog timer TimerGE is disabled when the timer form is loaded;
+// - generation 4 without its render window: a later call may succeed.
+// Waits for Google Earth at most once, kSendTimeoutMs (before a missing toolbar frame
+// is believed). A failure (the log line, after the embedding) goes to the caller.
 bool EmbedGoogleEarth(Context& ctx);
 
 }  // namespace kestavo::earth

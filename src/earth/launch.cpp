@@ -6,6 +6,7 @@
 #include "core/steps.h"
 #include "earth/registry_reader.h"
 #include "earth/surface.h"
+#include "kml/startup_files.h"
 
 namespace kestavo::earth {
 
@@ -25,7 +26,7 @@ std::string OpenCommandProgram(const std::string& command) {
 }
 
 std::string EarthCommandLine(const std::string& program, const std::string& folder) {
-  return program + " \"" + folder + "\\" + kNetKmlName + "\"";
+  return program + " \"" + folder + "\\" + kml::kNetFileOnCommandLine + "\"";
 }
 
 void StartGoogleEarth(Context& ctx) {

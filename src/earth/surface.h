@@ -86,11 +86,9 @@ inline constexpr std::uint32_t kSettingsRoot = kHkeyCurrentUser;
 inline constexpr const char* kSettingsKey = "Software\\Google\\GECommonSettings";
 inline constexpr const char* kKmlPathValue = "KMLPath";
 
-// FindWindowExA(parent, 0, "QWidget", name). A lookup under a 0 parent gives 0 without
-// asking the window manager: on Windows a NULL parent would search every top-level
-// window of the desktop.
+// FindWindowExA(parent, 0, "QWidget", name); 0 under a 0 parent, as the window
+// manager answers it.
 inline Hwnd Lookup(WindowManager& windows, Hwnd parent, const char* name) {
-  if (parent == 0) return 0;
   return windows.find_window_ex(parent, 0, kWidgetClass, name);
 }
 

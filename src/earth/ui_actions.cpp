@@ -14,7 +14,8 @@ constexpr std::intptr_t kCorner = ClickPoint(2, 2);
 constexpr std::intptr_t kDirectionsTab = ClickPoint(192, 2);
 constexpr std::intptr_t kFirstRowTop = ClickPoint(192, 5);
 constexpr std::intptr_t kFirstRow = ClickPoint(192, 10);
-// The typing loop's counter is a 16-bit integer.
+// The longest text typed into a field, the largest 16-bit count: a longer one is
+// refused with an overflow (6) before any key is sent.
 constexpr std::size_t kMaxTypedLength = 32767;
 
 // Upper case in code page 1252, the ANSI code page of the Western systems that the
@@ -50,7 +51,7 @@ void TypeCharacter(EarthSends& sends, Hwnd target, char character) {
   if (HasOwnKey(code)) {
     Key(sends, target, code == '.' ? kVkFullStop : code == '-' ? kVkMinus : code);
   } else if (code >= 0x20 && code != 0x7F) {
-    SendTo(sends, target, kWmChar, code, kCharRepeatOnce);
+    sends.send(target, kWmChar, code, kCharRepeatOnce);
   }
 }
 
@@ -85,7 +86,7 @@ void GpsLinkInPlaces(Context& ctx, EarthSends& sends) {
   SetClipboardText(clipboard, s.SavedClipboard);
 }
 
-void PerformEarthAction(Context& ctx, EarthSends& sends, std::int32_t action) {
+void PerformEarthAction(Context& ctx, EarthSends& sends, EarthAction action) {
   WindowManager& windows = ctx.platform.windows;
   SharedState& s = ctx.state;
 
@@ -103,7 +104,7 @@ void PerformEarthAction(Context& ctx, EarthSends& sends, std::int32_t action) {
                "," + DecimalText(s.StopButtonWindow) + "," + DecimalText(s.ClearButtonWindow));
 
   const Hwnd results = s.ResultsViewportWindow;
-  switch (static_cast<EarthAction>(action)) {
+  switch (action) {
     case EarthAction::FlyToTab:
       Click(sends, s.SearchTabWindow, kCorner);
       break;
@@ -166,8 +167,8 @@ void LookUpPlacesViewport(WindowManager& windows, SharedState& state) {
   }
 }
 
-void PerformEarthAction(Context& ctx, std::int32_t action) {
-  EarthSends sends(ctx, "action " + DecimalText(action));
+void PerformEarthAction(Context& ctx, EarthAction action) {
+  EarthSends sends(ctx, "action " + DecimalText(static_cast<std::int32_t>(action)));
   PerformEarthAction(ctx, sends, action);
 }
 
@@ -183,7 +184,7 @@ void TypeIntoEarthField(Context& ctx, std::int32_t field, const std::string& tex
   }
   // The tab and the typing are one action: a hung Google Earth costs one bound.
   EarthSends sends(ctx, "typing into field " + DecimalText(field));
-  PerformEarthAction(ctx, sends, static_cast<std::int32_t>(tab));
+  PerformEarthAction(ctx, sends, tab);
   if (target == 0) return;
   if (text.size() > kMaxTypedLength) {
     // Else the only trace of the place would be its command line.

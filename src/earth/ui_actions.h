@@ -9,8 +9,8 @@
 
 namespace kestavo::earth {
 
-// The numbered UI actions. Numbers outside 1..12 are valid arguments of
-// PerformEarthAction and perform nothing.
+// The numbered UI actions. A number outside 1..12 is a valid action that performs
+// nothing after PerformEarthAction's lookups and its log line.
 enum class EarthAction : std::int32_t {
   FlyToTab = 1,           // click the search panel's fly-to tab
   DirectionsTab = 2,      // click its directions tab
@@ -42,10 +42,7 @@ void LookUpPlacesViewport(WindowManager& windows, SharedState& state);
 // kLogClipboardBusy logged.
 // No error handling of its own: a failure (the log write, for one) ends the call
 // where it happens and goes to the caller.
-void PerformEarthAction(Context& ctx, std::int32_t action);
-inline void PerformEarthAction(Context& ctx, EarthAction action) {
-  PerformEarthAction(ctx, static_cast<std::int32_t>(action));
-}
+void PerformEarthAction(Context& ctx, EarthAction action);
 
 // Brings the right search tab forward (field 1: fly-to, action 1; fields 2 and 3:
 // directions from and to, action 2) and types `text` into that edit, character by

@@ -1,5 +1,5 @@
 // The handlers of the dispatch table. Each runs its steps under the dispatcher's
-// error rule and sets the result where it differs from the table's. Only the
+// error rule; what ProcessCommand answers is the table's. Only the
 // statements that can raise (reading an argument or a host object's member, a UI
 // action, the typing, a log line) run as steps of Command::steps, each on its own;
 // ProcessCommand guards the whole handler once more for what no step expects.
@@ -9,9 +9,6 @@
 #include "extension/dispatcher.h"
 
 namespace kestavo::commands {
-
-// PerformEarthAction with a named action.
-void Act(Command& c, earth::EarthAction action);
 
 // Screen commands: starting, embedding and closing Google Earth, and the host
 // leaving Kestavo's screen.

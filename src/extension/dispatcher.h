@@ -20,8 +20,9 @@ class DVExtension;
 
 std::vector<std::string> SplitFields(std::string_view command);
 
-// One command being carried out: its fields, the host's form, the result so far and
-// the step runner of the command's "continue after error" policy.
+// One command being carried out: its fields, the host's form and the step runner of
+// the command's "continue after error" policy. What ProcessCommand answers is the
+// table's (CommandEntry::result).
 struct Command {
   Context& ctx;
   DVExtension& extension;
@@ -29,7 +30,6 @@ struct Command {
   const ObjectRef& frm;
   std::vector<std::string> fields;
   std::string word;  // field 0 in lower case
-  std::int16_t result = 2;
   Steps steps;
 
   bool has_arg(std::size_t k) const { return k < fields.size(); }

@@ -24,10 +24,6 @@ inline constexpr std::int16_t kMaxDarkness = 255;
 inline constexpr const char* kTownZooms = "Zooms.ini";
 inline constexpr const char* kRoadZooms = "RoadZooms.ini";
 
-void Type(Command& c, std::int32_t field, const std::string& text) {
-  earth::TypeIntoEarthField(c.ctx, field, text);
-}
-
 bool IsGpsPosition(Command& c, std::size_t k) {
   return c.steps.test([&] { return LowerAscii(c.arg(k)) == kGpsPosition; });
 }
@@ -36,7 +32,7 @@ void GpsOff(Command& c) {
   SharedState& s = c.ctx.state;
   if (s.ShowGps != kFalse) {
     s.ShowGps = kFalse;
-    c.steps.run([&] { Act(c, EarthAction::GpsLinkInPlaces); });
+    c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::GpsLinkInPlaces); });
   }
 }
 
@@ -44,7 +40,7 @@ void GpsOn(Command& c) {
   SharedState& s = c.ctx.state;
   if (s.ShowGps == kFalse) {
     s.ShowGps = kTrue;
-    c.steps.run([&] { Act(c, EarthAction::GpsLinkInPlaces); });
+    c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::GpsLinkInPlaces); });
   }
 }
 
@@ -99,19 +95,15 @@ bool IsBareFileName(std::string_view name, Locale& locale) {
 
 }  // namespace
 
-void Act(Command& c, EarthAction action) {
-  earth::PerformEarthAction(c.ctx, static_cast<std::int32_t>(action));
-}
-
 void GeFlyTo(Command& c) {
   if (IsGpsPosition(c, 1)) {
     GpsOn(c);
     return;
   }
-  c.steps.run([&] { Act(c, EarthAction::FlyToTab); });
-  c.steps.run([&] { Act(c, EarthAction::ClearResults); });
-  c.steps.run([&] { Type(c, 1, c.arg(1)); });
-  c.steps.run([&] { Act(c, EarthAction::FlyToGo); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::FlyToTab); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::ClearResults); });
+  c.steps.run([&] { earth::TypeIntoEarthField(c.ctx, 1, c.arg(1)); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::FlyToGo); });
 }
 
 void GeGetDirections(Command& c) {
@@ -129,43 +121,47 @@ void GeGetDirections(Command& c) {
       });
     }
   }
-  c.steps.run([&] { Act(c, EarthAction::DirectionsTab); });
-  c.steps.run([&] { Act(c, EarthAction::ClearResults); });
-  c.steps.run([&] { Type(c, 2, c.arg(1)); });
-  c.steps.run([&] { Type(c, 3, c.arg(2)); });
-  c.steps.run([&] { Act(c, EarthAction::DirectionsGo); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::DirectionsTab); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::ClearResults); });
+  c.steps.run([&] { earth::TypeIntoEarthField(c.ctx, 2, c.arg(1)); });
+  c.steps.run([&] { earth::TypeIntoEarthField(c.ctx, 3, c.arg(2)); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::DirectionsGo); });
 }
 
 void GeClear(Command& c) {
-  c.steps.run([&] { Act(c, EarthAction::FlyToTab); });
-  c.steps.run([&] { Act(c, EarthAction::ClearResults); });
-  c.steps.run([&] { Act(c, EarthAction::DirectionsTab); });
-  c.steps.run([&] { Act(c, EarthAction::ClearResults); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::FlyToTab); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::ClearResults); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::DirectionsTab); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::ClearResults); });
 }
 
 void GeFullTour(Command& c) {
   GpsOff(c);
-  c.steps.run([&] { Act(c, EarthAction::FullTour); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::FullTour); });
 }
 
 void GeTurnTour(Command& c) {
   GpsOff(c);
-  c.steps.run([&] { Act(c, EarthAction::TurnTour); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::TurnTour); });
 }
 
 void GeShowRoute(Command& c) {
   GpsOff(c);
-  c.steps.run([&] { Act(c, EarthAction::ShowRoute); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::ShowRoute); });
 }
 
-void GePlay(Command& c) { c.steps.run([&] { Act(c, EarthAction::PlayTour); }); }
+void GePlay(Command& c) {
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::PlayTour); });
+}
 
-void GeStop(Command& c) { c.steps.run([&] { Act(c, EarthAction::StopTour); }); }
+void GeStop(Command& c) {
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::StopTour); });
+}
 
 void GeToggleGps(Command& c) {
   SharedState& s = c.ctx.state;
   s.ShowGps = NotFlag(s.ShowGps);
-  c.steps.run([&] { Act(c, EarthAction::GpsLinkInPlaces); });
+  c.steps.run([&] { earth::PerformEarthAction(c.ctx, EarthAction::GpsLinkInPlaces); });
 }
 
 void GeGpsOff(Command& c) { GpsOff(c); }

@@ -21,17 +21,16 @@ std::int16_t DVExtension::ProcessCommand(std::string& CMD, const ObjectRef& frm)
   WriteLog(context_.platform.files,
            "PC: " + CMD + " : " + TextOf(frm->get("Tag"), context_.platform.locale));
 
-  Command command{context_, *this, CMD, frm, SplitFields(CMD), {}, 2, {}};
+  Command command{context_, *this, CMD, frm, SplitFields(CMD), {}, {}};
   command.word = LowerAscii(command.fields[0]);
   const CommandEntry* entry = FindCommand(command.word);
   if (!entry) return 0;
-  command.result = entry->result;
   // A hung Google Earth costs the whole command one bounded wait.
   earth::EarthSends sends(context_, command.word);
   // The handler guards its raising steps one by one; this guard is for what no step
   // expects, which must not reach the host.
   command.steps.run([&] { entry->handler(command); });
-  return command.result;
+  return entry->result;
 }
 
 std::string DVExtension::ReturnLabel(const std::string& LBL, const std::string& /*FMT*/) const {

@@ -4,24 +4,12 @@
 
 #include "camera/camera_hold.h"
 #include "core/numbers.h"
-#include "core/values.h"
+#include "kml/gps_kml.h"
 
 namespace kestavo {
 namespace {
 
 std::string FlagText(bool flag) { return flag ? "True" : "False"; }
-
-// The host's GPS object reports a valid fix. No object, a null or unreadable `valid`,
-// or one that is no flag, is no fix: a lamp answers, it does not fail.
-bool HasValidFix(const Context& ctx) {
-  if (!ctx.state.GpsSource) return false;
-  try {
-    const Value valid = ctx.state.GpsSource->get("valid");
-    return !valid.is_null() && FlagOf(valid, ctx.platform.locale) != kFalse;
-  } catch (const Failure&) {
-    return false;
-  }
-}
 
 constexpr std::array kLabels = {
     NamedAnswer{"ge_tilt", [](const Context& c) { return DecimalText(c.state.Tilt); }},
@@ -54,7 +42,7 @@ constexpr std::array kIndicators = {
     NamedAnswer{"ge_showgps", [](const Context& c) { return FlagText(c.state.ShowGps != kFalse); }},
     NamedAnswer{"ge_running",
                 [](const Context& c) { return FlagText(c.state.EarthRunning != kFalse); }},
-    NamedAnswer{"ge_gpsfix", [](const Context& c) { return FlagText(HasValidFix(c)); }},
+    NamedAnswer{"ge_gpsfix", [](const Context& c) { return FlagText(kml::FixValidForLamp(c)); }},
     // A route from ge_getdirections is in the search panel of a running Google Earth:
     // the tour commands have something to play. RouteShown alone outlives a Google
     // Earth that closed or ended (the next start clears it).

@@ -72,8 +72,9 @@ void DVExtension::Class_Terminate() {
   SharedState& s = context_.state;
   // Every step runs even when an earlier one failed: a timer form left loaded would
   // tick into a module that the host is about to unload. The first failure still
-  // goes to the host once shutdown is complete. The error lines report the state
-  // before any failure, as shutdown has no error trap of its own.
+  // goes to the host once shutdown is complete. The log's error lines are those of
+  // no failure (a fresh Steps' line) whatever happened: shutdown's failures go to the
+  // host, not into those lines.
   std::exception_ptr first_failure;
   auto step = [&](auto&& body) {
     try {
@@ -87,11 +88,7 @@ void DVExtension::Class_Terminate() {
 
   log("being unloaded");
   log(clean_error_line.c_str());
-  // As with ge_close: a close under way is not started again, so that the user's
-  // clipboard text stays saved.
-  const bool already_closing = s.ClosingEarth != kFalse;
-  s.ClosingEarth = kTrue;
-  if (!already_closing) step([&] { earth::CloseGoogleEarth(context_); });
+  if (earth::BeginClose(s)) step([&] { earth::CloseGoogleEarth(context_); });
   GpsSuspended = kFalse;
 
   // Let ticks run so that the watchdog can see Google Earth gone; at most five

@@ -7,7 +7,6 @@
 #include "earth/close.h"
 #include "earth/launch.h"
 #include "earth/ui_actions.h"
-#include "earth/earth_sends.h"
 #include "extension/commands.h"
 #include "extension/dv_extension.h"
 #include "kml/gps_kml.h"
@@ -28,7 +27,7 @@ void SuspendGps(Command& c) {
   if (s.ShowGps != kFalse) {
     c.extension.GpsSuspended = kTrue;
     s.ShowGps = kFalse;
-    c.steps.run([&] { Act(c, earth::EarthAction::GpsLinkInPlaces); });
+    c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::GpsLinkInPlaces); });
   }
 }
 
@@ -48,29 +47,19 @@ void GeStart(Command& c) {
     if (c.has_arg(2)) c.steps.run([&] { s.NightDarkness = c.int16_arg(2); });
     s.ShowGps = kTrue;
     kml::WriteGpsKml(c.ctx, "Mode");
-    if (c.steps.test([&] {
-          if (!s.GpsSource) throw Failure(kErrObjectNotSet);
-          return FlagOf(s.GpsSource->get("valid"), c.ctx.platform.locale) != kFalse;
-        })) {
+    if (c.steps.test([&] { return kml::ReadFixValid(c.ctx); })) {
       kml::WriteGpsKml(c.ctx, "GPS");
     }
     earth::StartGoogleEarth(c.ctx);
   }
   // Whether or not Google Earth was running, the host is asked to show Kestavo's skin.
   c.CMD = kLoadSkinCommand;
-  c.result = 3;
 }
 
 void GeClose(Command& c) {
-  SharedState& s = c.ctx.state;
-  // A close already under way has saved the user's clipboard text and cut the GPS
-  // link; a second one would save the cut KML over the user's text.
-  const bool already_closing = s.ClosingEarth != kFalse;
-  s.ClosingEarth = kTrue;
-  if (!already_closing) c.steps.run([&] { earth::CloseGoogleEarth(c.ctx); });
+  if (earth::BeginClose(c.ctx.state)) c.steps.run([&] { earth::CloseGoogleEarth(c.ctx); });
   c.extension.GpsSuspended = kFalse;
   c.CMD = kExitCommand;
-  c.result = 3;
 }
 
 void GeEmbed(Command& c) {
@@ -84,7 +73,7 @@ void GeEmbed(Command& c) {
 
   if (c.extension.GpsSuspended != kFalse) {
     s.ShowGps = kTrue;
-    c.steps.run([&] { Act(c, earth::EarthAction::GpsLinkInPlaces); });
+    c.steps.run([&] { earth::PerformEarthAction(c.ctx, earth::EarthAction::GpsLinkInPlaces); });
     c.extension.GpsSuspended = kFalse;
   }
   std::optional<Hwnd> target;
@@ -95,7 +84,7 @@ void GeEmbed(Command& c) {
   if (target) {
     // A Google Earth already embedded moves into the new picture box.
     if (s.HostPictureWindow != 0 && s.HostPictureWindow != *target) {
-      earth::Reparent(w, s.EarthMainWindow, *target);
+      w.set_parent(s.EarthMainWindow, *target);
     }
     s.HostPictureWindow = *target;
   }
@@ -103,13 +92,9 @@ void GeEmbed(Command& c) {
   if (s.HostPictureWindow != 0) w.get_window_rect(s.HostPictureWindow, s.HostPictureRect);
 }
 
-void Exit(Command& c) {
-  SuspendGps(c);
-  c.result = 0;
-}
+void Exit(Command& c) { SuspendGps(c); }
 
 void Leave(Command& c) {
-  c.result = 0;
   if (c.word == "load" && c.steps.test([&] { return LowerAscii(c.arg(1)) == kOwnSkin; })) return;
   SuspendGps(c);
 }

@@ -9,6 +9,7 @@
 #include "camera/camera_hold.h"
 #include "camera/zoom_table.h"
 #include "core/numbers.h"
+#include "core/steps.h"
 #include "core/values.h"
 #include "kml/kml_file.h"
 #include "kml/template.h"
@@ -151,6 +152,34 @@ void WriteGpsKml(Context& ctx, const std::string& kml_name, MemberFailure* raise
     // Silent by contract: the next call starts afresh.
   } catch (const std::bad_alloc&) {
   }
+}
+
+bool ReadFixValid(const Context& ctx) {
+  if (!ctx.state.GpsSource) throw Failure(kErrObjectNotSet);
+  return FlagOf(ctx.state.GpsSource->get("valid"), ctx.platform.locale) != kFalse;
+}
+
+bool FixValidForLamp(const Context& ctx) {
+  try {
+    return ReadFixValid(ctx);
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
+bool FixValidForTick(const Context& ctx, std::optional<MemberFailure>& raised) {
+  bool valid = true;
+  Steps().run([&] {
+    Value v;
+    try {
+      v = ctx.state.GpsSource->get("valid");
+    } catch (const Failure& failure) {
+      raised = MemberFailure{"valid", failure.number(), failure.description()};
+      return;
+    }
+    valid = !v.is_null() && FlagOf(v, ctx.platform.locale) != kFalse;
+  });
+  return valid;
 }
 
 }  // namespace kestavo::kml

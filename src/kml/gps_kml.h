@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/context.h"
@@ -58,5 +59,22 @@ struct MemberFailure {
   std::string description;
 };
 void WriteGpsKml(Context& ctx, const std::string& kml_name, MemberFailure* raised = nullptr);
+
+// Whether the host's GPS object reports a valid fix: its `valid` read as a flag
+// (FlagOf), any value but False. Three readers need three answers for a read that
+// fails; each has its function here.
+//
+// For a command, whose failed step is its error: raises 91 without a GPS object,
+// what the getter raises, and FlagOf's failure for a value that is no flag (94 for a
+// null, 13 for other text).
+bool ReadFixValid(const Context& ctx);
+// For a lamp, which answers and does not fail: no object, a getter that raises, a null
+// and a value that is no flag are all no fix.
+bool FixValidForLamp(const Context& ctx);
+// For the GPS tick, whose writing of "GPS.kml" checks the fix's members itself: a
+// null is no fix, but a getter that raises (reported in `raised`) or a value that is
+// no flag does not stop the tick and counts as a fix. Needs a GPS object; never raises
+// Failure.
+bool FixValidForTick(const Context& ctx, std::optional<MemberFailure>& raised);
 
 }  // namespace kestavo::kml

@@ -19,7 +19,12 @@ namespace kestavo::kml {
 inline constexpr const char* kNetTemplateFile = "Net.kml.ini";
 inline constexpr const char* kGpsTemplateFile = "GPS.kml.ini";
 inline constexpr const char* kModeTemplateFile = "Mode.kml.ini";
+// The network-link file of the extension folder: written as "NET.kml", and named
+// "Net.kml" on the command line that starts Google Earth on it. Windows and the
+// simulated desktop compare file names without regard to case, so both name the one
+// file; each spelling is kept as the front end's log and the files on disk show it.
 inline constexpr const char* kNetFile = "NET.kml";
+inline constexpr const char* kNetFileOnCommandLine = "Net.kml";
 inline constexpr const char* kMyPlacesFile = "myplaces.kml";
 // The view-mode entry's name once its "[TITLE]" is filled; its presence anywhere in
 // "myplaces.kml", in any case, means that the entry was added before.

@@ -7,7 +7,6 @@
 #include "camera/camera_hold.h"
 #include "core/log.h"
 #include "core/steps.h"
-#include "core/values.h"
 #include "earth/registry_reader.h"
 #include "earth/surface.h"
 #include "kml/gps_kml.h"
@@ -108,18 +107,7 @@ void TimerGPS_Timer(Context& ctx) {
   SharedState& s = ctx.state;
   if (!s.GpsSource || !s.EarthRunning) return;
   std::optional<kml::MemberFailure> raised;
-  bool valid = true;  // a failing read of `valid` does not end the tick
-  Steps().run([&] {
-    Value v;
-    try {
-      v = s.GpsSource->get("valid");
-    } catch (const Failure& failure) {
-      raised = kml::MemberFailure{"valid", failure.number(), failure.description()};
-      return;
-    }
-    valid = !v.is_null() && FlagOf(v, ctx.platform.locale) != kFalse;
-  });
-  if (!valid) {
+  if (!kml::FixValidForTick(ctx, raised)) {
     camera::CameraFixLost(s.Camera);
     return;
   }

@@ -47,9 +47,9 @@ void WhileRunning(Context& ctx, Steps& steps) {
 
   const Hwnd dialog = TopWindow(w, earth::kEarthDialogTitle);
   if (dialog != 0 && Lookup(w, dialog, earth::kDialogButton3) != 0) {
-    earth::PostTo(w, dialog, kWmClose, 0, 0);
+    w.post_message(dialog, kWmClose, 0, 0);
     ctx.platform.clock.sleep(kDialogCloseWait);
-    earth::BringToFront(w, w.find_window(std::nullopt, std::string(earth::kHostTitle)));
+    w.set_foreground_window(w.find_window(std::nullopt, std::string(earth::kHostTitle)));
     steps.run([&] { earth::PerformEarthAction(ctx, earth::EarthAction::SelectFirstPlace); });
     // Cut the network link at the end of Places and paste it back.
     s.ShowGps = kFalse;
@@ -61,14 +61,14 @@ void WhileRunning(Context& ctx, Steps& steps) {
   const Hwnd warning = TopWindow(w, earth::kWarningTitle);
   if (warning != 0) {
     if (Lookup(w, warning, earth::kWarningButton0Text) != 0) {
-      earth::PostTo(w, warning, kWmClose, 0, 0);
+      w.post_message(warning, kWmClose, 0, 0);
     }
     if (Lookup(w, warning, earth::kWarningButton1) != 0) {
-      earth::PostTo(w, warning, kWmKeyDown, kVkTab, 0);
-      earth::PostTo(w, warning, kWmKeyUp, kVkTab, 0);
+      w.post_message(warning, kWmKeyDown, kVkTab, 0);
+      w.post_message(warning, kWmKeyUp, kVkTab, 0);
       ctx.platform.clock.sleep(kWarningKeyWait);
-      earth::PostTo(w, warning, kWmKeyDown, kVkReturn, 0);
-      earth::PostTo(w, warning, kWmKeyUp, kVkReturn, 0);
+      w.post_message(warning, kWmKeyDown, kVkReturn, 0);
+      w.post_message(warning, kWmKeyUp, kVkReturn, 0);
     }
   }
 }
@@ -85,7 +85,7 @@ void EmbedAndSize(Context& ctx, Steps& steps) {
     // log line), so it counts as embedded. Searching -> Running.
     if (steps.test([&] { return earth::EmbedGoogleEarth(ctx); })) {
       s.EarthRunning = kTrue;
-      earth::Show(w, s.EarthMainWindow, kSwShow);
+      w.show_window(s.EarthMainWindow, kSwShow);
     } else if (s.EarthMainWindow == 0) {
       return;  // it ended while the embedding looked at it: search on
     }
@@ -100,8 +100,8 @@ void EmbedAndSize(Context& ctx, Steps& steps) {
     w.get_window_rect(s.HostPictureWindow, s.HostPictureRect);
     const int width = s.HostPictureRect.width();
     const int height = s.HostPictureRect.height();
-    earth::Place(w, s.EarthMainWindow, 0, 0, 0, width, height, kSwpNoActivate);
-    earth::Place(w, s.EarthRenderWindow, 0, 0, 0, width, height, kSwpNoActivate);
+    w.set_window_pos(s.EarthMainWindow, 0, 0, 0, width, height, kSwpNoActivate);
+    w.set_window_pos(s.EarthRenderWindow, 0, 0, 0, width, height, kSwpNoActivate);
   } else if (s.EarthRunning) {
     // Running -> Closing: the render window has gone.
     s.ClosingEarth = kTrue;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "check/checks.h"
-#include "earth/earth_sends.h"
 #include "earth/launch.h"
 #include "earth/surface.h"
 #include "earth/widget_paths.h"
@@ -160,7 +159,7 @@ void CheckEarthWindows(Report& report, System& system, const Findings& findings)
   for (const earth::WidgetPath& path : earth::kWidgetPaths) WalkPath(report, windows, main, path);
 
   if (!started) return;
-  earth::PostTo(windows, main, kWmClose, 0, 0);
+  windows.post_message(main, kWmClose, 0, 0);
   std::uint32_t waited = 0;
   while (windows.is_window(main) && waited < kCloseWaitMs) {
     system.clock.sleep(kSearchStepMs);

@@ -26,6 +26,11 @@ Rect Offset(const Rect& r, std::int32_t dx, std::int32_t dy) {
 
 }  // namespace
 
+bool ReachesSystem(const Call& call) {
+  return call.area != Area::kWindows || call.window != 0 || call.kind == "FindWindowA" ||
+         call.kind == "keybd_event";
+}
+
 std::string Message::text() const {
   std::string out = Hex(message) + "(" + Hex(wparam) + ", " +
                     Hex(static_cast<std::uint64_t>(lparam)) + ")";

@@ -113,6 +113,11 @@ struct Window {
   bool visible() const { return (style & kWsVisible) != 0; }
 };
 
+// Whether a recorded call reached the system: false for a window call on window 0 (a
+// lookup under parent 0 included), which every window manager answers without asking
+// the system (platform/window_manager.h). FindWindowA and keybd_event name no window.
+bool ReachesSystem(const Call& call);
+
 // Handles a message delivered to `window`: the result of SendMessageA, or nullopt to
 // leave the message to the default handling.
 using MessageHandler = std::function<std::optional<std::intptr_t>(Hwnd window, const Message&)>;

@@ -116,7 +116,7 @@ TEST_F(CloseTest, WithoutPlacesTreeNothingIsCutButTheClipboardIsStillSaved) {
   sim::ScriptedEarth& ge = StartEmbedded();
   desktop.clipboard().put_text("user's text");
   CloseGoogleEarth(ctx);
-  EXPECT_LINES(desktop.log().lines(),
+  EXPECT_LINES(desktop.log().lines_where(sim::ReachesSystem),
                sim::Concat({kSaveClipboard, {FindLine(ge.left_panel(), "Places", 0)},
                             {SendLine(ge.main_window(), kWmNull, 0, 0)},
                             ReleaseSequence(ge.main_window(), Rect{40, 30, 680, 510})}))
@@ -129,10 +129,8 @@ TEST_F(CloseTest, BeforeAnyStartNoMessageShowOrPositionCallIsMade) {
   // Nothing was found: every handle is 0.
   state.ShowGps = kTrue;
   CloseGoogleEarth(ctx);
-  EXPECT_LINES(WindowCalls(),
-               (Lines{"GetWindowLongA(0, -16) = 0", "SetWindowLongA(0, -16, 0x400000) = 0",
-                      "GetWindowLongA(0, -16) = 0", "SetWindowLongA(0, -16, 0x40000) = 0"}))
-      << "a NULL target would reach the front end's own windows";
+  EXPECT_LINES(WindowCalls(), Lines{}) << "a call on a window other than 0";
+  EXPECT_EQ(desktop.log().count("PostMessageA"), 1u) << "the WM_CLOSE, on window 0";
   EXPECT_EQ(state.ShowGps, kFalse);
   EXPECT_EQ(desktop.clipboard().texts_set(), 0);
 }

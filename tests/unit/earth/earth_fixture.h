@@ -121,7 +121,13 @@ class EarthTest : public ::testing::Test, public sim::EarthRig {
     return lines;
   }
 
-  Lines WindowCalls() { return desktop.log().lines(sim::Area::kWindows); }
+  // The window calls that reach the system: those on window 0 stop at the window
+  // manager.
+  Lines WindowCalls() {
+    return desktop.log().lines_where([](const sim::Call& call) {
+      return call.area == sim::Area::kWindows && sim::ReachesSystem(call);
+    });
+  }
 
   void LoadTimerForm() { SetUpTimerForm(desktop, form); }
 

@@ -26,35 +26,39 @@ TEST(WindowCallsTest, ClickPointsPackYAboveX) {
   EXPECT_EQ(ClickPoint(0xFFFF, 0xFFFF), 0xFFFFFFFF);
 }
 
-TEST(WindowCallsTest, NoCallReachesWindowZero) {
+// A widget that was not found is 0: the window manager drops the call, and the budget
+// counts nothing for it, before a hang and after one.
+TEST(WindowCallsTest, SendsToWindowZeroAreNothingSkipped) {
   struct Row {
     const char* name;
     std::function<void(EarthSends&, Hwnd)> call;
-    std::size_t calls;  // for a real target
+    std::size_t calls;
   };
   const std::vector<Row> rows = {
-      {"SendTo", [](EarthSends& e, Hwnd t) { SendTo(e, t, kWmKeyDown, 0x24, 0); }, 1},
-      {"PostTo", [](EarthSends& e, Hwnd t) { PostTo(e.windows(), t, kWmClose, 0, 0); }, 1},
-      {"Show", [](EarthSends& e, Hwnd t) { Show(e.windows(), t, kSwShow); }, 1},
-      {"Place",
-       [](EarthSends& e, Hwnd t) { Place(e.windows(), t, 0, 0, 0, 10, 10, kSwpNoActivate); }, 1},
-      {"Reparent", [](EarthSends& e, Hwnd t) { Reparent(e.windows(), t, 0); }, 1},
-      {"BringToFront", [](EarthSends& e, Hwnd t) { BringToFront(e.windows(), t); }, 1},
+      {"send", [](EarthSends& e, Hwnd t) { e.send(t, kWmKeyDown, 0x24, 0); }, 1},
       {"Click", [](EarthSends& e, Hwnd t) { Click(e, t, ClickPoint(2, 2)); }, 2},
       {"Key", [](EarthSends& e, Hwnd t) { Key(e, t, 0x0D); }, 2},
   };
   for (const Row& row : rows) {
     sim::Rig rig;
     sim::Desktop& d = rig.desktop;
-    Context& c = rig.context;
-    EarthSends sends(c, "test");
-    const Hwnd window = d.windows().create(sim::WindowSpec{});
-    row.call(sends, 0);
-    EXPECT_EQ(d.log().size(), 0u) << row.name << " made a call on window 0";
-    EXPECT_EQ(sends.skipped(), 0u) << row.name << ": nothing to send to is nothing skipped";
-    row.call(sends, window);
-    EXPECT_EQ(d.log().lines_on(window).size(), row.calls) << row.name;
-    EXPECT_EQ(d.log().size(), row.calls) << row.name;
+    sim::WindowSpec spec;
+    spec.process = 7;
+    const Hwnd hung = d.windows().create(spec);
+    d.windows().set_hung(7, true);
+    {
+      EarthSends sends(rig.context, "test");
+      row.call(sends, 0);
+      EXPECT_EQ(d.log().lines_on(0).size(), row.calls) << row.name;
+      EXPECT_EQ(sends.skipped(), 0u) << row.name << ": nothing to send to is nothing skipped";
+      sends.send(hung, kWmNull, 0, 0);
+      row.call(sends, 0);
+      EXPECT_EQ(sends.skipped(), 1u) << row.name << ": only the unanswered one counts";
+      EXPECT_EQ(d.log().size(), row.calls + 1) << row.name << ": nothing tried after the hang";
+    }
+    EXPECT_EQ(d.files().contents(kLogPath).value_or(""),
+              "no answer from Google Earth: test, 1 messages skipped\r\n")
+        << row.name;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -188,13 +189,19 @@ TEST_F(EmbedTest, WhatIsNotGeneration4WithARenderWindowIsNotEmbedded) {
     EXPECT_EQ(s.ToolbarWindow, ge.toolbar()) << row.name;
     EXPECT_EQ(s.NavigationPanelWindow, ge.navigation_panel()) << row.name;
     EXPECT_EQ(d.clock().enabled(f.TimerGE), row.timer_enabled_after) << row.name;
-    EXPECT_EQ(d.log().count(sim::Area::kWindows), row.lookups + row.sends + 1)
+    const std::vector<sim::Call> reaching = d.log().select([](const sim::Call& call) {
+      return call.area == sim::Area::kWindows && sim::ReachesSystem(call);
+    });
+    EXPECT_EQ(reaching.size(), row.lookups + row.sends + 1)
         << row.name << ": a window call other than the lookups, WM_NULL and the check";
     EXPECT_EQ(d.log().count("IsWindow"), 1u) << row.name;
     EXPECT_LINES(d.log().lines({"SendMessageTimeoutA"}),
                  Lines(row.sends, SendLine(ge.main_window(), kWmNull, 0, 0)))
         << row.name;
-    EXPECT_EQ(d.log().count("FindWindowExA"), row.lookups) << row.name;
+    EXPECT_EQ(std::count_if(reaching.begin(), reaching.end(),
+                            [](const sim::Call& call) { return call.kind == "FindWindowExA"; }),
+              static_cast<std::ptrdiff_t>(row.lookups))
+        << row.name;
     EXPECT_EQ(d.log().count(sim::Area::kFiles), 0u) << row.name << ": something was logged";
     EXPECT_EQ(d.windows().window(ge.main_window()).parent, 0) << row.name;
     EXPECT_EQ(d.windows().window(ge.main_window()).rect, before) << row.name;

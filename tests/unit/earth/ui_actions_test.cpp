@@ -105,7 +105,7 @@ TEST_F(UiActionsTest, EachActionSendsItsStepsAfterTheLookups) {
         "action " + std::to_string(row.action) + (row.route_before ? " with route" : "");
     state.RouteShown = row.route_before;
     ForgetCalls();
-    PerformEarthAction(ctx, row.action);
+    PerformEarthAction(ctx, static_cast<EarthAction>(row.action));
     EXPECT_LINES(WindowCalls(), sim::Concat({ActionLookups(ge), row.messages})) << name;
     EXPECT_LINES(LogLines(), (Lines{CmdLine(ge)})) << name;
     EXPECT_EQ(state.RouteShown, row.route_after) << name;
@@ -149,7 +149,7 @@ TEST_F(UiActionsTest, WithoutGoogleEarthNothingIsAskedOrSent) {
     state.RouteShown = kTrue;
     state.ShowGps = kFalse;
     ForgetCalls();
-    PerformEarthAction(ctx, action);
+    PerformEarthAction(ctx, static_cast<EarthAction>(action));
     // Action 11 presses Control for the whole system whatever the target.
     const Lines expected = action == 11 ? Lines{kControlDown, kControlUp} : Lines{};
     EXPECT_LINES(WindowCalls(), expected) << "action " << action;
@@ -430,7 +430,10 @@ TEST_F(UiActionsTest, AFieldWithoutEditGetsTheTabActionOnly) {
   installation.options().search_panel = false;
   StartEmbedded();
   TypeIntoEarthField(ctx, 2, std::string(40000, 'x'));  // no overflow: nothing to type into
-  EXPECT_EQ(desktop.log().count("SendMessageTimeoutA"), 0u);
+  EXPECT_EQ(desktop.log().count("SendMessageTimeoutA"), 2u) << "the tab's click, on window 0";
+  for (const std::string& line : WindowCalls()) {
+    EXPECT_FALSE(line.starts_with("SendMessageTimeoutA")) << line << ": a send reached a window";
+  }
   EXPECT_LINES(LogLines(), (Lines{"CMD: " + Dec(state.PlacesViewportWindow) + ",0,0,0,0"}));
 }
 

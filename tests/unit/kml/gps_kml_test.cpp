@@ -263,5 +263,55 @@ TEST_F(WriteGpsKmlTest, TemplatesOfAnySizeAndContent) {
   }
 }
 
+// The three readers of `valid`, side by side: what a command, the lamp and the tick
+// make of each value and of each failed read.
+TEST_F(WriteGpsKmlTest, TheFixIsValidAsEachReaderNeedsIt) {
+  constexpr int kNoAnswer = 0;  // ReadFixValid answers rather than raising
+  struct Row {
+    const char* name;
+    std::function<void()> arrange;
+    int command_raises;  // the Failure number, or kNoAnswer
+    bool command, lamp, tick;
+    bool tick_reports_raise;
+  };
+  const std::vector<Row> rows = {
+      {"True", [&] { gps_->set("valid", Value(true)); }, kNoAnswer, true, true, true, false},
+      {"False", [&] { gps_->set("valid", Value(false)); }, kNoAnswer, false, false, false, false},
+      {"text True", [&] { gps_->set("valid", Value("True")); }, kNoAnswer, true, true, true,
+       false},
+      {"null", [&] { gps_->set("valid", Value::null()); }, 94, false, false, false, false},
+      {"no flag", [&] { gps_->set("valid", Value("yes")); }, 13, false, false, true, false},
+      {"getter raises", [&] { gps_->fail_member("valid", 438); }, 438, false, false, true, true},
+  };
+  for (const Row& row : rows) {
+    gps_->set("valid", Value(true));
+    gps_->fail_member("valid", 0);
+    row.arrange();
+    if (row.command_raises == kNoAnswer) {
+      EXPECT_EQ(ReadFixValid(ctx_), row.command) << row.name;
+    } else {
+      try {
+        ReadFixValid(ctx_);
+        ADD_FAILURE() << row.name << ": no Failure";
+      } catch (const Failure& failure) {
+        EXPECT_EQ(failure.number(), row.command_raises) << row.name;
+      }
+    }
+    EXPECT_EQ(FixValidForLamp(ctx_), row.lamp) << row.name;
+    std::optional<MemberFailure> raised;
+    EXPECT_EQ(FixValidForTick(ctx_, raised), row.tick) << row.name;
+    EXPECT_EQ(raised.has_value(), row.tick_reports_raise) << row.name;
+  }
+
+  state_.GpsSource = nullptr;
+  EXPECT_FALSE(FixValidForLamp(ctx_)) << "no GPS object";
+  try {
+    ReadFixValid(ctx_);
+    ADD_FAILURE() << "no GPS object: no Failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), kErrObjectNotSet);
+  }
+}
+
 }  // namespace
 }  // namespace kestavo::kml

@@ -84,7 +84,13 @@ class WatchdogTest : public ::testing::Test, public sim::EarthRig {
   }
 
   void Tick() { TimerGE_Timer(context); }
-  std::vector<std::string> WindowCalls() { return desktop.log().lines(sim::Area::kWindows); }
+  // The window calls that reach the system: those on window 0 stop at the window
+  // manager.
+  std::vector<std::string> WindowCalls() {
+    return desktop.log().lines_where([](const sim::Call& call) {
+      return call.area == sim::Area::kWindows && sim::ReachesSystem(call);
+    });
+  }
   // The messages posted to `window` in this tick, by number.
   std::vector<std::string> PostedTo(Hwnd window) {
     std::vector<std::string> posted;
@@ -234,24 +240,25 @@ TEST(WatchdogEndingEarthTest, AGoogleEarthEndingWhileATickLooksAtItLeavesTheWatc
     // toolbar frame have gone, the others go before its next answer.
     bool under_way = false;
   };
-  // A searching tick: FindWindowA("Google Earth Plus") (no lookup below its 0),
+  // A searching tick: FindWindowA("Google Earth Plus"), the lookup below its 0 (the
+  // first FindWindowExA, which the window manager answers without looking),
   // FindWindowA("Google Earth"), the embedding's eight layout lookups and its check,
   // then the embedding itself and the show.
   const Row rows[] = {
       {"the main window's lookup", "FindWindowA", 2, Then::kSearchesOn},
-      {"qt_central_widget", "FindWindowExA", 1, Then::kSearchesOn},
-      {"MainWindowHSplitter", "FindWindowExA", 2, Then::kSearchesOn},
-      {"LeftPanelVSplitter", "FindWindowExA", 3, Then::kSearchesOn},
-      {"CenterPanelVSplitter", "FindWindowExA", 4, Then::kSearchesOn},
-      {"CenterPanelFrame", "FindWindowExA", 5, Then::kSearchesOn},
-      {"Render Window", "FindWindowExA", 6, Then::kSearchesOn},
-      {"toolbarFrame", "FindWindowExA", 7, Then::kSearchesOn},
-      {"toolbarFrame, a teardown under way", "FindWindowExA", 7, Then::kSearchesOn, false, true},
-      {"Navigation Panel", "FindWindowExA", 8, Then::kSearchesOn},
+      {"qt_central_widget", "FindWindowExA", 2, Then::kSearchesOn},
+      {"MainWindowHSplitter", "FindWindowExA", 3, Then::kSearchesOn},
+      {"LeftPanelVSplitter", "FindWindowExA", 4, Then::kSearchesOn},
+      {"CenterPanelVSplitter", "FindWindowExA", 5, Then::kSearchesOn},
+      {"CenterPanelFrame", "FindWindowExA", 6, Then::kSearchesOn},
+      {"Render Window", "FindWindowExA", 7, Then::kSearchesOn},
+      {"toolbarFrame", "FindWindowExA", 8, Then::kSearchesOn},
+      {"toolbarFrame, a teardown under way", "FindWindowExA", 8, Then::kSearchesOn, false, true},
+      {"Navigation Panel", "FindWindowExA", 9, Then::kSearchesOn},
       {"the check that the main window is there", "IsWindow", 1, Then::kSearchesOn},
       {"the embedding's first call", "GetWindowRect", 1, Then::kEmbeddedThenGone},
       {"the main window's new parent", "SetParent", 1, Then::kEmbeddedThenGone},
-      {"the search panel's lookups", "FindWindowExA", 9, Then::kEmbeddedThenGone},
+      {"the search panel's lookups", "FindWindowExA", 10, Then::kEmbeddedThenGone},
       {"showing the main window", "ShowWindow", 1, Then::kEmbeddedThenGone},
       {"a generation-3 window that stays", nullptr, 0, Then::kStopped, true},
   };
