@@ -45,7 +45,14 @@ TEST_F(RegistrationTest, WritesTheClassKeysAndTheTypeLibraryAndRemovesThem) {
   EXPECT_EQ(ReadString(root, kClsidKey + L"\\InprocServer32", L""), module);
   EXPECT_EQ(ReadString(root, kClsidKey + L"\\InprocServer32", L"ThreadingModel"), L"Apartment");
   EXPECT_EQ(ReadString(root, kClsidKey + L"\\ProgID", L""), L"Kestavo.DVExtension");
-  EXPECT_EQ(ReadString(root, kClsidKey + L"\\TypeLib", L""), kLibIdText);
+  EXPECT_EQ(ReadString(root, kClsidKey + L"\\Version", L""), L"1.0");
+  // The registry texts, which the build reads from the IDL, name the GUIDs that the
+  // IDL compiler made of it.
+  const std::optional<std::wstring> libid = ReadString(root, kClsidKey + L"\\TypeLib", L"");
+  ASSERT_TRUE(libid);
+  GUID read{};
+  ASSERT_EQ(IIDFromString(libid->c_str(), &read), S_OK);
+  EXPECT_TRUE(IsEqualGUID(read, LIBID_Kestavo));
   EXPECT_EQ(ReadString(root, kProgIdKey + L"\\CLSID", L""), kClsidText);
 
   CLSID clsid{};
