@@ -25,13 +25,13 @@
 #include "bench/blocks.h"
 #include "bench/boundary.h"
 #include "com/automation.h"
-#include "com/com_ptr.h"
 #include "com/guids.h"
 #include "core/context.h"
 #include "core/log.h"
 #include "earth/ui_actions.h"
 #include "extension/dv_extension.h"
 #include "kml/gps_kml.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/win32_platform.h"
 #include "sim_apps/core_rig.h"
 #include "timers/timer_form.h"
@@ -40,9 +40,9 @@
 namespace kestavo::bench {
 namespace {
 
-using com::Bstr;
-using com::ComPtr;
-using com::Variant;
+using win32::Bstr;
+using win32::ComPtr;
+using win32::Variant;
 
 // Wall and thread CPU time of `count` runs of `step`, in nanoseconds per run. The
 // thread's CPU time moves in steps of the system's clock tick: time enough runs.
@@ -607,7 +607,7 @@ int Automation(const char* dll_path, long count) {
   ComPtr<IClassFactory> factory;
   ComPtr<IDispatch> extension;
   if (get_class_object == nullptr ||
-      FAILED(get_class_object(com::kClsidDVExtension, IID_IClassFactory,
+      FAILED(get_class_object(CLSID_DVExtension, IID_IClassFactory,
                               reinterpret_cast<void**>(factory.put()))) ||
       FAILED(factory->CreateInstance(nullptr, IID_IDispatch,
                                      reinterpret_cast<void**>(extension.put())))) {

@@ -27,14 +27,8 @@ function(kestavo_crlf_copy input output)
   file(REMOVE "${output}.tmp")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${input}")
 endfunction()
-# The class that both DLLs register: INSTALL.txt names it, and the setup program
-# looks at who holds it.
-file(STRINGS "${PROJECT_SOURCE_DIR}/src/com/guids.h" KESTAVO_CLSID REGEX "kClsidText")
-string(REGEX MATCH "{[0-9A-Fa-f-]+}" KESTAVO_CLSID "${KESTAVO_CLSID}")
-if(NOT KESTAVO_CLSID)
-  message(FATAL_ERROR "no kClsidText in src/com/guids.h")
-endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/com/guids.h")
+# KESTAVO_CLSID, the class that both DLLs register (INSTALL.txt names it, and the
+# setup program looks at who holds it), is read from kestavo.idl by src/com.
 set(KESTAVO_PACKAGE_TEXTS "${PROJECT_BINARY_DIR}/package-texts")
 kestavo_crlf_copy("${PROJECT_SOURCE_DIR}/src/com/INSTALL.txt" "${KESTAVO_PACKAGE_TEXTS}/INSTALL.txt"
   CONFIGURE)

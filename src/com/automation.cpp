@@ -6,13 +6,20 @@
 #include <utility>
 #include <vector>
 
-#include "com/bstr_text.h"
 #include "com/guids.h"
 #include "core/ascii_case.h"
 #include "platform/failure.h"
+#include "platform/win32/ansi_text.h"
 
 namespace kestavo::com {
 namespace {
+
+using win32::AnsiFromBstr;
+using win32::BstrFromAnsi;
+using win32::Bstr;
+using win32::ComPtr;
+using win32::Variant;
+using win32::WideFromAnsi;
 
 constexpr int kErrArgNotOptional = 449;  // "Argument not optional"
 constexpr int kErrWrongArgCount = 450;   // "Wrong number of arguments or invalid property assignment"
@@ -46,7 +53,7 @@ Value ValueFromVariant(const VARIANT& in) {
     case VT_NULL:
       return Value::null();
     case VT_BOOL:
-      return Value(Value::Flag{V_BOOL(v) != VARIANT_FALSE});
+      return Value(Value::Boolean{V_BOOL(v) != VARIANT_FALSE});
     case VT_I2:
       return Value(static_cast<std::int16_t>(V_I2(v)));
     case VT_UI1:
@@ -107,7 +114,7 @@ void VariantFromValue(const Value& value, VARIANT* out) {
     VARIANT* v;
     void operator()(Value::Empty) const { V_VT(v) = VT_EMPTY; }
     void operator()(Value::Null) const { V_VT(v) = VT_NULL; }
-    void operator()(Value::Flag f) const {
+    void operator()(Value::Boolean f) const {
       V_VT(v) = VT_BOOL;
       V_BOOL(v) = f.value ? VARIANT_TRUE : VARIANT_FALSE;
     }

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "com/com_ptr.h"
 #include "platform/automation.h"
 #include "platform/failure.h"
+#include "platform/win32/com_ptr.h"
 
 namespace kestavo::com {
 
@@ -47,7 +47,7 @@ class DispatchObject : public Object {
     std::string name;
     DISPID id;
   };
-  ComPtr<IDispatch> dispatch_;
+  win32::ComPtr<IDispatch> dispatch_;
   std::vector<KnownMember> known_;  // the names found so far, in any case
 
 };

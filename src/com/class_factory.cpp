@@ -3,6 +3,7 @@
 #include <atomic>
 #include <new>
 
+#include "com/com_error.h"
 #include "com/extension_object.h"
 #include "com/guids.h"
 #include "platform/failure.h"
@@ -45,9 +46,7 @@ class ClassFactory final : public IClassFactory {
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
     } catch (const Failure& f) {
-      return f.number() < 0 ? static_cast<HRESULT>(f.number())
-                            : MAKE_HRESULT(SEVERITY_ERROR, FACILITY_CONTROL,
-                                           static_cast<unsigned>(f.number()) & 0xFFFFu);
+      return ScodeOf(f.number());
     } catch (...) {
       return E_UNEXPECTED;
     }
@@ -85,7 +84,7 @@ long LiveClassFactories() { return live_factories.load(); }
 HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** out, EngineFactory factory) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  if (!IsEqualCLSID(clsid, kClsidDVExtension)) return CLASS_E_CLASSNOTAVAILABLE;
+  if (!IsEqualCLSID(clsid, CLSID_DVExtension)) return CLASS_E_CLASSNOTAVAILABLE;
   auto* object = new (std::nothrow) ClassFactory(factory);
   if (!object) return E_OUTOFMEMORY;
   const HRESULT hr = object->QueryInterface(iid, out);

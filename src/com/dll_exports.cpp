@@ -4,10 +4,18 @@
 #include "com/class_factory.h"
 #include "com/extension_engine.h"
 #include "com/extension_object.h"
-#include "com/module.h"
 #include "com/registration.h"
+#include "platform/win32/win32_util.h"
 
 using kestavo::com::Scope;
+
+namespace {
+
+std::wstring ThisModulePath() {
+  return kestavo::win32::ModulePath(kestavo::win32::ThisModule());
+}
+
+}  // namespace
 
 // Nothing happens under the loader lock.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
@@ -29,7 +37,7 @@ extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
-  return kestavo::com::Register(Scope::kMachine, kestavo::com::ThisModulePath());
+  return kestavo::com::Register(Scope::kMachine, ThisModulePath());
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
@@ -41,6 +49,6 @@ extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
 extern "C" HRESULT STDAPICALLTYPE DllInstall(BOOL install, LPCWSTR command_line) {
   Scope scope;
   if (!kestavo::com::ScopeFromCommandLine(command_line, &scope)) return E_INVALIDARG;
-  return install ? kestavo::com::Register(scope, kestavo::com::ThisModulePath())
+  return install ? kestavo::com::Register(scope, ThisModulePath())
                  : kestavo::com::Unregister(scope);
 }

@@ -7,173 +7,39 @@
 #include <optional>
 #include <string>
 
+#include "com/arguments.h"
 #include "com/automation.h"
-#include "com/bstr_text.h"
-#include "com/com_ptr.h"
+#include "com/com_error.h"
 #include "com/guids.h"
 #include "com/module.h"
 #include "platform/failure.h"
+#include "platform/win32/ansi_text.h"
+#include "platform/win32/com_ptr.h"
 
 namespace kestavo::com {
 namespace {
 
 constinit std::atomic<long> live_objects{0};
 
-constexpr wchar_t kSource[] = L"Kestavo";
+using win32::AnsiFromBstr;
+using win32::BstrFromAnsi;
+using win32::Bstr;
+using win32::ComPtr;
 
-struct CallError {
-  int number;
-  std::string description;
-};
-
-// The HRESULT that carries an error number, as the classic runtime builds it. A
-// number that is itself an HRESULT (a host object's failure) passes as it is.
-HRESULT ScodeOf(int number) {
-  if (number < 0) return static_cast<HRESULT>(number);
-  return MAKE_HRESULT(SEVERITY_ERROR, FACILITY_CONTROL, static_cast<unsigned>(number) & 0xFFFFu);
-}
-
-// Runs `body`; everything it raises comes back as a CallError.
-template <typename Body>
-std::optional<CallError> Guard(Body&& body) noexcept {
-  try {
-    body();
-    return std::nullopt;
-  } catch (...) {
-    const Failure failure = FailureInFlight();
-    return CallError{failure.number(), failure.description()};
-  }
-}
-
-BSTR WideBstr(const std::string& ansi) noexcept {
-  try {
-    return BstrFromAnsi(ansi);
-  } catch (...) {
-    return nullptr;
-  }
-}
-
-HRESULT ToException(const CallError& error, EXCEPINFO* info) {
-  if (info) {
-    *info = EXCEPINFO{};
-    info->bstrSource = SysAllocString(kSource);
-    info->bstrDescription = WideBstr(error.description);
-    info->scode = ScodeOf(error.number);
-  }
-  return DISP_E_EXCEPTION;
-}
-
-HRESULT ToErrorInfo(const CallError& error) {
-  ComPtr<ICreateErrorInfo> create;
-  if (SUCCEEDED(CreateErrorInfo(create.put()))) {
-    create->SetGUID(kIidDVExtension);
-    create->SetSource(const_cast<LPOLESTR>(kSource));
-    Bstr description(WideBstr(error.description));
-    create->SetDescription(description.get());
-    ComPtr<IErrorInfo> info;
-    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(info.put())))) {
-      SetErrorInfo(0, info.get());
-    }
-  }
-  return ScodeOf(error.number);
-}
-
-// A text argument of Invoke: a BSTR, a BSTR by reference, or a variant by reference
-// (a script host's variable) holding anything that converts to text.
-class TextArg {
- public:
-  // DISP_E_TYPEMISMATCH for an argument that is not text and does not convert.
-  HRESULT bind(VARIANT* arg) {
-    arg_ = arg;
-    VARIANT* v = arg;
-    if (V_VT(v) == (VT_VARIANT | VT_BYREF)) {
-      if (!V_VARIANTREF(v)) return DISP_E_TYPEMISMATCH;
-      v = V_VARIANTREF(v);
-    }
-    if (V_VT(v) == VT_BSTR) {
-      text_ = V_BSTR(v);
-      return S_OK;
-    }
-    if (V_VT(v) == (VT_BSTR | VT_BYREF)) {
-      if (!V_BSTRREF(v)) return DISP_E_TYPEMISMATCH;
-      text_ = *V_BSTRREF(v);
-      return S_OK;
-    }
-    const VARTYPE base = V_VT(v) & VT_TYPEMASK;
-    if ((V_VT(v) & VT_ARRAY) || base == VT_NULL || base == VT_DISPATCH || base == VT_UNKNOWN ||
-        base == VT_ERROR || base == VT_VARIANT) {
-      return DISP_E_TYPEMISMATCH;
-    }
-    if (FAILED(VariantChangeType(converted_.put(), v, 0, VT_BSTR))) return DISP_E_TYPEMISMATCH;
-    text_ = V_BSTR(converted_.get());
-    return S_OK;
-  }
-
-  std::string read() const { return AnsiFromBstr(text_); }
-
-  // Writes `text` where the caller sees it; an argument passed by value keeps its text.
-  void write(const std::string& text) {
-    if (V_VT(arg_) == (VT_BSTR | VT_BYREF)) {
-      BSTR fresh = BstrFromAnsi(text);
-      SysFreeString(*V_BSTRREF(arg_));
-      *V_BSTRREF(arg_) = fresh;
-    } else if (V_VT(arg_) == (VT_VARIANT | VT_BYREF)) {
-      VARIANT* inner = V_VARIANTREF(arg_);
-      if (V_VT(inner) == (VT_BSTR | VT_BYREF)) {
-        BSTR fresh = BstrFromAnsi(text);
-        SysFreeString(*V_BSTRREF(inner));
-        *V_BSTRREF(inner) = fresh;
-        return;
-      }
-      BSTR fresh = BstrFromAnsi(text);
-      VariantClear(inner);
-      V_VT(inner) = VT_BSTR;
-      V_BSTR(inner) = fresh;
-    }
-  }
-
- private:
-  VARIANT* arg_ = nullptr;
-  BSTR text_ = nullptr;  // borrowed from the argument or from converted_
-  Variant converted_;
-};
-
-// The form argument: an object, by value or by reference, or a variant by
-// reference holding one. Nothing is a valid form here; the engine decides.
-HRESULT BindForm(VARIANT* arg, ObjectRef* out) {
-  VARIANT* v = arg;
-  if (V_VT(v) == (VT_VARIANT | VT_BYREF)) {
-    if (!V_VARIANTREF(v)) return DISP_E_TYPEMISMATCH;
-    v = V_VARIANTREF(v);
-  }
-  IUnknown* unknown = nullptr;
-  switch (V_VT(v)) {
-    case VT_DISPATCH:
-      unknown = V_DISPATCH(v);
-      break;
-    case VT_DISPATCH | VT_BYREF:
-      unknown = V_DISPATCHREF(v) ? *V_DISPATCHREF(v) : nullptr;
-      break;
-    case VT_UNKNOWN:
-      unknown = V_UNKNOWN(v);
-      break;
-    case VT_UNKNOWN | VT_BYREF:
-      unknown = V_UNKNOWNREF(v) ? *V_UNKNOWNREF(v) : nullptr;
-      break;
-    case VT_ERROR:
-      if (V_ERROR(v) == DISP_E_PARAMNOTFOUND) return DISP_E_PARAMNOTOPTIONAL;
-      return DISP_E_TYPEMISMATCH;
-    default:
-      return DISP_E_TYPEMISMATCH;
-  }
-  out->reset();
-  if (!unknown) return S_OK;
-  ComPtr<IDispatch> dispatch;
-  if (FAILED(unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.put())))) {
-    return DISP_E_TYPEMISMATCH;
-  }
-  *out = std::make_shared<DispatchObject>(dispatch.get());
-  return S_OK;
+// Runs a command. The caller sees CMD as the engine left it, also when the engine
+// fails: `write_back` gets a CMD that the command replaced. One it did not replace is
+// not written, so the caller's own keeps every character (its way through ANSI may
+// have lost some).
+template <typename WriteBack>
+std::int16_t RunCommand(Engine& engine, std::string text, const ObjectRef& form,
+                        WriteBack&& write_back) {
+  const std::string received = text;
+  std::int16_t answer = 0;
+  const std::optional<CallError> failed =
+      Guard([&] { answer = engine.ProcessCommand(text, form); });
+  if (text != received) write_back(text);
+  if (failed) throw Failure(failed->number, failed->description);
+  return answer;
 }
 
 ObjectRef FormOf(IDispatch* frm) {
@@ -198,7 +64,7 @@ ExtensionObject::~ExtensionObject() {
 HRESULT ExtensionObject::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ||
-      IsEqualIID(iid, kIidDVExtension)) {
+      IsEqualIID(iid, IID__DVExtension)) {
     *out = static_cast<_DVExtension*>(this);
   } else if (IsEqualIID(iid, IID_ISupportErrorInfo)) {
     *out = static_cast<ISupportErrorInfo*>(this);
@@ -244,7 +110,7 @@ HRESULT ExtensionObject::GetTypeInfo(UINT index, LCID /*lcid*/, ITypeInfo** info
   ComPtr<ITypeLib> library;
   const HRESULT hr = LoadOwnTypeLib(library.put());
   if (FAILED(hr)) return hr;
-  return library->GetTypeInfoOfGuid(kIidDVExtension, info);
+  return library->GetTypeInfoOfGuid(IID__DVExtension, info);
 }
 
 HRESULT ExtensionObject::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID /*lcid*/,
@@ -334,15 +200,8 @@ HRESULT ExtensionObject::Invoke(DISPID id, REFIID iid, LCID /*lcid*/, WORD flags
     if (HRESULT hr = cmd.bind(arg(0)); FAILED(hr)) return mismatch(0, hr);
     if (HRESULT hr = BindForm(arg(1), &form); FAILED(hr)) return mismatch(1, hr);
     error = Guard([&] {
-      std::string text = cmd.read();
-      const std::string received = text;
-      std::int16_t answer = 0;
-      // The caller sees CMD as the engine left it, also when the engine fails. A CMD
-      // that the command did not replace is not written: its way through ANSI may
-      // have lost characters.
-      auto written = Guard([&] { answer = engine_->ProcessCommand(text, form); });
-      if (text != received) cmd.write(text);
-      if (written) throw Failure(written->number, written->description);
+      const std::int16_t answer = RunCommand(
+          *engine_, cmd.read(), form, [&](const std::string& text) { cmd.write(text); });
       if (result) {
         V_VT(result) = VT_I2;
         V_I2(result) = answer;
@@ -378,18 +237,8 @@ HRESULT ExtensionObject::Invoke(DISPID id, REFIID iid, LCID /*lcid*/, WORD flags
 HRESULT ExtensionObject::ProcessCommand(BSTR* CMD, IDispatch** frm, short* result) {
   if (!CMD || !result) return E_POINTER;
   std::optional<CallError> error = Guard([&] {
-    std::string text = AnsiFromBstr(*CMD);
-    const std::string received = text;
-    std::int16_t answer = 0;
-    auto failed = Guard([&] { answer = engine_->ProcessCommand(text, FormOf(frm ? *frm : nullptr)); });
-    // Only a replaced CMD goes back: the caller's own keeps every character.
-    if (text != received) {
-      BSTR fresh = BstrFromAnsi(text);
-      SysFreeString(*CMD);
-      *CMD = fresh;
-    }
-    if (failed) throw Failure(failed->number, failed->description);
-    *result = answer;
+    *result = RunCommand(*engine_, AnsiFromBstr(*CMD), FormOf(frm ? *frm : nullptr),
+                         [&](const std::string& text) { ReplaceBstr(CMD, text); });
   });
   return error ? ToErrorInfo(*error) : S_OK;
 }
@@ -412,7 +261,7 @@ HRESULT ExtensionObject::ReturnIndicator(BSTR* IND, BSTR* result) {
 }
 
 HRESULT ExtensionObject::InterfaceSupportsErrorInfo(REFIID iid) {
-  return IsEqualIID(iid, kIidDVExtension) ? S_OK : S_FALSE;
+  return IsEqualIID(iid, IID__DVExtension) ? S_OK : S_FALSE;
 }
 
 }  // namespace kestavo::com

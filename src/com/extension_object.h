@@ -1,15 +1,12 @@
 // The COM object Kestavo.DVExtension: the dual interface _DVExtension over an Engine.
 //
 // Creating it runs the engine's start-up; the last Release runs its shutdown. Both
-// faces, the vtable and IDispatch::Invoke, answer every failure with an HRESULT:
-// Invoke with DISP_E_EXCEPTION and an EXCEPINFO (source "Kestavo", the number in
-// wCode's place as scode 0x800A0000 + number), the vtable with that scode and an
-// IErrorInfo. Invoke binds its arguments itself, so that it takes strings as BSTR,
-// BSTR by reference and VARIANT by reference (as script hosts pass them), and the
-// form as IDispatch, IDispatch by reference or VARIANT by reference; a replaced CMD
-// is written back into the caller's by-reference argument. Arguments go by position
-// or by name: GetIDsOfNames gives an argument name of the type library (CMD, frm,
-// LBL, FMT, IND) its position as its id.
+// faces, the vtable and IDispatch::Invoke, answer every failure with an HRESULT
+// (com_error.h): Invoke with DISP_E_EXCEPTION and an EXCEPINFO, the vtable with the
+// error's own HRESULT and an IErrorInfo. Invoke binds its arguments itself
+// (arguments.h), by position or by name: GetIDsOfNames gives an argument name of the
+// type library (CMD, frm, LBL, FMT, IND) its position as its id. On both faces a CMD
+// that the command replaced is written back into the caller's by-reference argument.
 #pragma once
 
 #include <windows.h>

@@ -1,17 +1,12 @@
-// The module that holds this code (Kestavo.dll, or a test program that links the
-// face), and the type library embedded in it as resource 1.
+// The type library embedded as resource 1 in the module that holds this code
+// (Kestavo.dll, or a test program that links the face).
 #pragma once
 
 #include <windows.h>
 #include <oaidl.h>
 
-#include <string>
-
 namespace kestavo::com {
 
-HMODULE ThisModule();
-// The full path of ThisModule(); "" if Windows cannot tell it.
-std::wstring ThisModulePath();
 // The embedded type library, unregistered.
 HRESULT LoadOwnTypeLib(ITypeLib** out);
 

@@ -2,8 +2,9 @@
 
 #include <oleauto.h>
 
-#include "com/com_ptr.h"
 #include "com/guids.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/win32_util.h"
 
 #if defined(__MINGW32__)
 // oleaut32 exports these since Windows Vista; mingw-w64's headers do not declare them.
@@ -16,21 +17,8 @@ extern "C" HRESULT WINAPI UnRegisterTypeLibForUser(REFGUID libid, WORD major, WO
 namespace kestavo::com {
 namespace {
 
-// Owns an open registry key.
-class Key {
- public:
-  Key() = default;
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  ~Key() {
-    if (key_) RegCloseKey(key_);
-  }
-  HKEY get() const { return key_; }
-  HKEY* put() { return &key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
+using win32::ComPtr;
+using win32::UniqueKey;
 
 HKEY RootOf(Scope scope) {
   return scope == Scope::kUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
@@ -41,7 +29,7 @@ std::wstring ClassesKey(const std::wstring& sub) { return L"Software\\Classes\\"
 // Creates `path` under `root` and sets its value `name` ("" for the default).
 LSTATUS SetString(HKEY root, const std::wstring& path, const wchar_t* name,
                   const std::wstring& value) {
-  Key key;
+  UniqueKey key;
   LSTATUS status = RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                    KEY_SET_VALUE, nullptr, key.put(), nullptr);
   if (status != ERROR_SUCCESS) return status;
@@ -86,7 +74,7 @@ HRESULT Register(Scope scope, const std::wstring& module_path) {
       {clsid + L"\\InprocServer32", L"ThreadingModel", L"Apartment"},
       {clsid + L"\\ProgID", nullptr, kProgId},
       {clsid + L"\\TypeLib", nullptr, kLibIdText},
-      {clsid + L"\\Version", nullptr, L"1.0"},
+      {clsid + L"\\Version", nullptr, kLibVersionText},
       {prog_id, nullptr, kClassName},
       {prog_id + L"\\CLSID", nullptr, kClsidText},
   };
@@ -117,15 +105,15 @@ HRESULT Unregister(Scope scope) {
   if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
 
   // A library that was never registered (in this scope) is left alone.
-  Key library;
+  UniqueKey library;
   const std::wstring library_key =
-      ClassesKey(std::wstring(L"TypeLib\\") + kLibIdText + L"\\1.0");
+      ClassesKey(std::wstring(L"TypeLib\\") + kLibIdText + L"\\" + kLibVersionText);
   if (RegOpenKeyExW(root, library_key.c_str(), 0, KEY_READ, library.put()) != ERROR_SUCCESS) {
     return S_OK;
   }
   return scope == Scope::kUser
-             ? UnRegisterTypeLibForUser(kLibId, kLibMajor, kLibMinor, LOCALE_NEUTRAL, kSysKind)
-             : UnRegisterTypeLib(kLibId, kLibMajor, kLibMinor, LOCALE_NEUTRAL, kSysKind);
+             ? UnRegisterTypeLibForUser(LIBID_Kestavo, kLibMajor, kLibMinor, LOCALE_NEUTRAL, kSysKind)
+             : UnRegisterTypeLib(LIBID_Kestavo, kLibMajor, kLibMinor, LOCALE_NEUTRAL, kSysKind);
 }
 
 bool ScopeFromCommandLine(const wchar_t* command_line, Scope* scope) {

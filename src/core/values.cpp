@@ -65,7 +65,7 @@ std::string TextOf(const Value& value, Locale& locale) {
           return "";
         } else if constexpr (std::is_same_v<T, Value::Null>) {
           throw Failure(kErrInvalidUseOfNull);
-        } else if constexpr (std::is_same_v<T, Value::Flag>) {
+        } else if constexpr (std::is_same_v<T, Value::Boolean>) {
           return v.value ? "True" : "False";
         } else if constexpr (kIsInteger<T>) {
           return DecimalText(v);
@@ -88,7 +88,7 @@ Flag FlagOf(const Value& value, Locale& locale) {
           return kFalse;
         } else if constexpr (std::is_same_v<T, Value::Null>) {
           throw Failure(kErrInvalidUseOfNull);
-        } else if constexpr (std::is_same_v<T, Value::Flag>) {
+        } else if constexpr (std::is_same_v<T, Value::Boolean>) {
           return ToFlag(v.value);
         } else if constexpr (kIsInteger<T> || std::is_same_v<T, double>) {
           return ToFlag(v != 0);
@@ -113,7 +113,7 @@ double NumberOf(const Value& value, Locale& locale) {
           return 0.0;
         } else if constexpr (std::is_same_v<T, Value::Null>) {
           throw Failure(kErrInvalidUseOfNull);
-        } else if constexpr (std::is_same_v<T, Value::Flag>) {
+        } else if constexpr (std::is_same_v<T, Value::Boolean>) {
           return v.value ? -1.0 : 0.0;
         } else if constexpr (kIsInteger<T> || std::is_same_v<T, double>) {
           return static_cast<double>(v);

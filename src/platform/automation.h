@@ -21,18 +21,18 @@ class Value {
   struct Null {
     friend bool operator==(Null, Null) { return true; }
   };
-  // A flag: true is -1, false 0.
-  struct Flag {
+  // A Boolean: true is -1, false 0.
+  struct Boolean {
     bool value;
-    friend bool operator==(Flag, Flag) = default;
+    friend bool operator==(Boolean, Boolean) = default;
   };
-  using Storage = std::variant<Empty, Null, Flag, std::int16_t, std::int32_t, double, std::string,
+  using Storage = std::variant<Empty, Null, Boolean, std::int16_t, std::int32_t, double, std::string,
                                ObjectRef>;
 
   Value() = default;
   Value(Null n) : storage_(n) {}
-  Value(Flag f) : storage_(f) {}
-  Value(bool b) : storage_(Flag{b}) {}
+  Value(Boolean b) : storage_(b) {}
+  Value(bool b) : storage_(Boolean{b}) {}
   Value(std::int16_t i) : storage_(i) {}
   Value(std::int32_t i) : storage_(i) {}
   Value(double d) : storage_(d) {}

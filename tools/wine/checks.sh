@@ -8,13 +8,18 @@
 #                                   passing run leaves its outputs but not its prefix
 #                                   (over a gigabyte); a failing one keeps it for a look.
 #   clsid, libid                    Kestavo's class and type library, read from the
-#                                   source that the DLL is built from
+#                                   IDL that the DLL is built from
 rm -rf "$out" && mkdir -p "$out"
 # shellcheck source=standins.sh
 source "$src/tools/wine/standins.sh"
 fails=0
-guid_of() { grep -o "$1\\[\\] = L\"{[0-9A-F-]*}\"" "$src/src/com/guids.h" | grep -o '{.*}'; }
-clsid="$(guid_of kClsidText)" libid="$(guid_of kLibIdText)"
+# The registry form of the uuid() that stands before kestavo.idl's "<kind> <name>",
+# as the build reads it there (src/com/CMakeLists.txt).
+guid_of() {
+  awk -v kind="$1" 'match($0, /uuid\([0-9A-Fa-f-]+\)/) { id = substr($0, RSTART + 5, RLENGTH - 6) }
+    $1 == kind { print "{" toupper(id) "}"; exit }' "$src/src/com/kestavo.idl"
+}
+clsid="$(guid_of coclass)" libid="$(guid_of library)"
 ok() { echo "ok   $*"; }
 fail() { echo "FAIL $*"; fails=$((fails + 1)); }
 phase() { echo "-- $1 (at ${SECONDS} s)"; }

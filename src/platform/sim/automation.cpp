@@ -19,7 +19,7 @@ std::string ValueText(const Value& value) {
   struct Printer {
     std::string operator()(Value::Empty) const { return "Empty"; }
     std::string operator()(Value::Null) const { return "Null"; }
-    std::string operator()(Value::Flag f) const { return f.value ? "True" : "False"; }
+    std::string operator()(Value::Boolean f) const { return f.value ? "True" : "False"; }
     std::string operator()(std::int16_t i) const { return Dec(i); }
     std::string operator()(std::int32_t i) const { return Dec(i) + "&"; }
     std::string operator()(double d) const { return Number(d) + "#"; }

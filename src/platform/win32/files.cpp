@@ -43,17 +43,8 @@ std::optional<std::string> ExactAnsi(const std::wstring& wide) {
 // system makes one. "" when neither works (a best-fit name would name another
 // folder, or none).
 std::string ModuleFolder() {
-  std::wstring module(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD got = ::GetModuleFileNameW(ThisModule(), module.data(),
-                                           static_cast<DWORD>(module.size()));
-    if (got == 0) return "";
-    if (got < module.size()) {
-      module.resize(got);
-      break;
-    }
-    module.resize(module.size() * 2);
-  }
+  const std::wstring module = ModulePath(ThisModule());
+  if (module.empty()) return "";
   const std::wstring::size_type cut = module.find_last_of(L'\\');
   std::wstring folder = module;
   if (cut != std::wstring::npos) {

@@ -28,25 +28,6 @@ HKEY PredefinedKey(std::uint32_t root) {
 
 HKEY ToHkey(RegKey key) { return reinterpret_cast<HKEY>(key); }
 
-class OwnedKey {
- public:
-  explicit OwnedKey(HKEY key) : key_(key) {}
-  ~OwnedKey() {
-    if (key_ != nullptr) ::RegCloseKey(key_);
-  }
-  OwnedKey(const OwnedKey&) = delete;
-  OwnedKey& operator=(const OwnedKey&) = delete;
-  // The result of RegCloseKey; the key is given up either way.
-  LONG close() {
-    const LONG result = ::RegCloseKey(key_);
-    key_ = nullptr;
-    return result;
-  }
-
- private:
-  HKEY key_;
-};
-
 class Win32Registry final : public Registry {
  public:
   std::int32_t open_key(std::uint32_t root, const std::string& sub_key, std::uint32_t options,
@@ -101,7 +82,7 @@ class Win32Registry final : public Registry {
   }
 
  private:
-  std::map<RegKey, OwnedKey> open_;
+  std::map<RegKey, UniqueKey> open_;
 };
 
 }  // namespace

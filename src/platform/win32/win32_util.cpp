@@ -1,7 +1,5 @@
 #include "platform/win32/win32_util.h"
 
-#include <vector>
-
 #include "platform/failure.h"
 
 namespace kestavo::win32 {
@@ -14,15 +12,17 @@ HMODULE ThisModule() {
   return module;
 }
 
-std::string ModuleFileName(HMODULE module) {
-  std::vector<char> buffer(MAX_PATH);
+std::wstring ModulePath(HMODULE module) {
+  std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD size = static_cast<DWORD>(buffer.size());
-    const DWORD length = ::GetModuleFileNameA(module, buffer.data(), size);
-    if (length == 0) return {};
-    // A truncated name fills the buffer exactly (with or without its NUL).
-    if (length < size - 1) return std::string(buffer.data(), length);
-    buffer.resize(buffer.size() * 2);
+    const DWORD got = ::GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+    if (got == 0) return L"";
+    // A truncated name fills the buffer.
+    if (got < path.size()) {
+      path.resize(got);
+      return path;
+    }
+    path.resize(path.size() * 2);
   }
 }
 

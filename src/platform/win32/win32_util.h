@@ -1,6 +1,6 @@
-// What the Win32 implementations share: handle conversions, owning wrappers and the
-// one translation of system error codes into Failure numbers. Internal to
-// platform/win32; it includes <windows.h>.
+// What the Win32 code shares (the implementations here and the COM face): handle
+// conversions, this module and its path, owning wrappers and the one translation of
+// system error codes into Failure numbers. It includes <windows.h>.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -29,8 +29,9 @@ inline Hwnd FromHwnd(HWND window) {
 // The module this code is linked into (Kestavo.dll, or a test program), found from
 // the address of one of its functions. Never fails for code that is running.
 HMODULE ThisModule();
-// GetModuleFileNameA of a module, whatever its length.
-std::string ModuleFileName(HMODULE module);
+// The full path of a module (GetModuleFileNameW), whatever its length; "" when
+// Windows cannot tell it (GetLastError says why).
+std::wstring ModulePath(HMODULE module);
 
 // The Failure number for a system error of a file or program call:
 //   53 file not found; 76 path not found or no such drive; 70 the file is locked by
@@ -74,6 +75,33 @@ class UniqueHandle {
 
  private:
   HANDLE handle_ = nullptr;
+};
+
+// An owned registry key, closed once.
+class UniqueKey {
+ public:
+  UniqueKey() = default;
+  explicit UniqueKey(HKEY key) : key_(key) {}
+  ~UniqueKey() { close(); }
+  UniqueKey(const UniqueKey&) = delete;
+  UniqueKey& operator=(const UniqueKey&) = delete;
+
+  HKEY get() const { return key_; }
+  // For out-parameters: closes what is held and gives the slot.
+  HKEY* put() {
+    close();
+    return &key_;
+  }
+  // Closes the key now: the result of RegCloseKey. The key is given up either way.
+  LONG close() {
+    if (key_ == nullptr) return ERROR_SUCCESS;
+    const LONG result = ::RegCloseKey(key_);
+    key_ = nullptr;
+    return result;
+  }
+
+ private:
+  HKEY key_ = nullptr;
 };
 
 }  // namespace kestavo::win32

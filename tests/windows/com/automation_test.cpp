@@ -6,13 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "com/bstr_text.h"
-#include "com/com_ptr.h"
 #include "com_test_support.h"
 #include "fake_dispatch.h"
+#include "platform/win32/ansi_text.h"
+#include "platform/win32/com_ptr.h"
 
 namespace kestavo::com {
 namespace {
+
+using win32::AnsiFromBstr;
+using win32::BstrFromAnsi;
+using win32::Bstr;
+using win32::ComPtr;
+using win32::Variant;
 
 using testing::ApartmentTest;
 using testing::FakeDispatch;

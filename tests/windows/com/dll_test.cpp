@@ -10,14 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "com/com_ptr.h"
 #include "com/guids.h"
 #include "com_test_support.h"
+#include "platform/win32/com_ptr.h"
 #include "registry_probe.h"
 #include "scratch_folder.h"
 
 namespace kestavo::com {
 namespace {
+
+using win32::Bstr;
+using win32::ComPtr;
+using win32::Variant;
 
 using testing::ApartmentTest;
 using testing::ReadString;
@@ -89,11 +93,11 @@ TEST_F(DllTest, Regsvr32RegistersAndUnregistersTheClass) {
   EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kClsidKey + L"\\InprocServer32", L"ThreadingModel"),
             L"Apartment");
   ComPtr<ITypeLib> library;
-  EXPECT_EQ(LoadRegTypeLib(kLibId, kLibMajor, kLibMinor, LOCALE_NEUTRAL, library.put()), S_OK);
+  EXPECT_EQ(LoadRegTypeLib(LIBID_Kestavo, kLibMajor, kLibMinor, LOCALE_NEUTRAL, library.put()), S_OK);
 
   ASSERT_EQ(Regsvr32(L"/u " + Quoted(dll_)), 0u);
   EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kClsidKey, L""), std::nullopt);
-  EXPECT_NE(LoadRegTypeLib(kLibId, kLibMajor, kLibMinor, LOCALE_NEUTRAL, library.put()), S_OK);
+  EXPECT_NE(LoadRegTypeLib(LIBID_Kestavo, kLibMajor, kLibMinor, LOCALE_NEUTRAL, library.put()), S_OK);
   // Without registration: nothing to remove, and that is success.
   EXPECT_EQ(Regsvr32(L"/u " + Quoted(dll_)), 0u);
 }
@@ -193,13 +197,13 @@ TEST_F(DllTest, AMovedDllIsNotFoundUntilRegisteredAgain) {
   const std::wstring moved = folder_ + L"\\Moved.dll";
   ASSERT_TRUE(MoveFileW(dll_.c_str(), moved.c_str()));
   ComPtr<IDispatch> extension;
-  const HRESULT hr = CoCreateInstance(kClsidDVExtension, nullptr, CLSCTX_INPROC_SERVER,
+  const HRESULT hr = CoCreateInstance(CLSID_DVExtension, nullptr, CLSCTX_INPROC_SERVER,
                                       IID_IDispatch, reinterpret_cast<void**>(extension.put()));
   EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
   // Registering from the new place finds it again.
   ASSERT_EQ(Regsvr32(Quoted(moved)), 0u);
   EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kClsidKey + L"\\InprocServer32", L""), moved);
-  EXPECT_EQ(CoCreateInstance(kClsidDVExtension, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+  EXPECT_EQ(CoCreateInstance(CLSID_DVExtension, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                              reinterpret_cast<void**>(extension.put())),
             S_OK);
   extension = ComPtr<IDispatch>();
@@ -219,7 +223,7 @@ TEST_F(DllTest, ReadsKestavoIniBesideTheDll) {
   CloseHandle(file);
   ASSERT_EQ(Regsvr32(Quoted(dll_)), 0u);
   ComPtr<IDispatch> extension;
-  ASSERT_EQ(CoCreateInstance(kClsidDVExtension, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+  ASSERT_EQ(CoCreateInstance(CLSID_DVExtension, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                              reinterpret_cast<void**>(extension.put())),
             S_OK);
   auto ask = [&](const wchar_t* member, std::vector<const wchar_t*> args) {

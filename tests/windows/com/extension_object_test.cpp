@@ -9,14 +9,18 @@
 
 #include "com/automation.h"
 #include "com/class_factory.h"
-#include "com/com_ptr.h"
 #include "com/guids.h"
 #include "com/module.h"
 #include "com_test_support.h"
 #include "fake_dispatch.h"
+#include "platform/win32/com_ptr.h"
 
 namespace kestavo::com {
 namespace {
+
+using win32::Bstr;
+using win32::ComPtr;
+using win32::Variant;
 
 using testing::ApartmentTest;
 using testing::FakeDispatch;
@@ -79,7 +83,7 @@ class ExtensionObjectTest : public ApartmentTest {
     ApartmentTest::SetUp();
     Log() = EngineLog{};
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(GetClassObject(kClsidDVExtension, IID_IClassFactory,
+    ASSERT_EQ(GetClassObject(CLSID_DVExtension, IID_IClassFactory,
                              reinterpret_cast<void**>(factory.put()), &MakeTestEngine),
               S_OK);
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch,
@@ -208,7 +212,7 @@ TEST_F(ExtensionObjectTest, CmdGoesBackOnlyWhenTheCommandReplacedIt) {
       {L"ge_start;\u0395\u03bb\u03bb\u03ac\u03b4\u03b1", L"LOAD;KESTAVO.SKIN||GE_EMBED"},
   };
   ComPtr<_DVExtension> typed;
-  ASSERT_EQ(object_->QueryInterface(kIidDVExtension, reinterpret_cast<void**>(typed.put())), S_OK);
+  ASSERT_EQ(object_->QueryInterface(IID__DVExtension, reinterpret_cast<void**>(typed.put())), S_OK);
   for (const Row& row : rows) {
     const std::wstring expected = row.replaced ? row.replaced : row.cmd;
     const auto name = "row " + std::to_string(&row - rows);
@@ -437,7 +441,7 @@ TEST_F(ExtensionObjectTest, NamedArgumentsTakeTheirPositionsFromTheTypeLibrary) 
 
 TEST_F(ExtensionObjectTest, TheVtableFaceBindsTypedArguments) {
   ComPtr<_DVExtension> typed;
-  ASSERT_EQ(object_->QueryInterface(kIidDVExtension, reinterpret_cast<void**>(typed.put())), S_OK);
+  ASSERT_EQ(object_->QueryInterface(IID__DVExtension, reinterpret_cast<void**>(typed.put())), S_OK);
   Bstr cmd(SysAllocString(L"ge_start"));
   IDispatch* form = form_;
   short answer = -1;
@@ -456,7 +460,7 @@ TEST_F(ExtensionObjectTest, TheVtableFaceBindsTypedArguments) {
   ComPtr<ISupportErrorInfo> supports;
   ASSERT_EQ(object_->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(supports.put())),
             S_OK);
-  EXPECT_EQ(supports->InterfaceSupportsErrorInfo(kIidDVExtension), S_OK);
+  EXPECT_EQ(supports->InterfaceSupportsErrorInfo(IID__DVExtension), S_OK);
 
   Bstr ind(SysAllocString(L"ge_showgps"));
   Bstr state;
@@ -491,7 +495,7 @@ TEST_F(ExtensionObjectTest, TheTypeLibraryDescribesTheSameInterface) {
   ASSERT_EQ(object_->GetTypeInfo(0, 0, info.put()), S_OK);
   TYPEATTR* attr = nullptr;
   ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
-  EXPECT_TRUE(IsEqualGUID(attr->guid, kIidDVExtension));
+  EXPECT_TRUE(IsEqualGUID(attr->guid, IID__DVExtension));
   info->ReleaseTypeAttr(attr);
   for (const auto& [name, id] : {std::pair{L"ProcessCommand", kDispProcessCommand},
                                  std::pair{L"ReturnLabel", kDispReturnLabel},
@@ -506,12 +510,12 @@ TEST_F(ExtensionObjectTest, TheTypeLibraryDescribesTheSameInterface) {
   ASSERT_EQ(LoadOwnTypeLib(library.put()), S_OK);
   TLIBATTR* lib = nullptr;
   ASSERT_EQ(library->GetLibAttr(&lib), S_OK);
-  EXPECT_TRUE(IsEqualGUID(lib->guid, kLibId));
+  EXPECT_TRUE(IsEqualGUID(lib->guid, LIBID_Kestavo));
   EXPECT_EQ(lib->wMajorVerNum, kLibMajor);
   EXPECT_EQ(lib->wMinorVerNum, kLibMinor);
   library->ReleaseTLibAttr(lib);
   ComPtr<ITypeInfo> coclass;
-  EXPECT_EQ(library->GetTypeInfoOfGuid(kClsidDVExtension, coclass.put()), S_OK);
+  EXPECT_EQ(library->GetTypeInfoOfGuid(CLSID_DVExtension, coclass.put()), S_OK);
 }
 
 class LifetimeTest : public ApartmentTest {};
@@ -520,7 +524,7 @@ TEST_F(LifetimeTest, CreationStartsTheEngineAndTheLastReleaseEndsIt) {
   Log() = EngineLog{};
   Log().terminate_raises = true;  // dropped: Release cannot report it
   ComPtr<IClassFactory> factory;
-  ASSERT_EQ(GetClassObject(kClsidDVExtension, IID_IClassFactory,
+  ASSERT_EQ(GetClassObject(CLSID_DVExtension, IID_IClassFactory,
                            reinterpret_cast<void**>(factory.put()), &MakeTestEngine),
             S_OK);
   IUnknown* object = nullptr;
@@ -540,7 +544,7 @@ TEST_F(LifetimeTest, AShutdownPlacedElsewhereKeepsTheObjectCountedUntilItRuns) {
     Log() = EngineLog{};
     Log().shutdown = placed;
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(GetClassObject(kClsidDVExtension, IID_IClassFactory,
+    ASSERT_EQ(GetClassObject(CLSID_DVExtension, IID_IClassFactory,
                              reinterpret_cast<void**>(factory.put()), &MakeTestEngine),
               S_OK);
     IUnknown* object = nullptr;
@@ -565,7 +569,7 @@ TEST_F(LifetimeTest, TheClassObjectRefusesWhatItCannotMake) {
             CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(out, nullptr);
   ComPtr<IClassFactory> factory;
-  ASSERT_EQ(GetClassObject(kClsidDVExtension, IID_IClassFactory,
+  ASSERT_EQ(GetClassObject(CLSID_DVExtension, IID_IClassFactory,
                            reinterpret_cast<void**>(factory.put()), &MakeFailingEngine),
             S_OK);
   IUnknown* object = nullptr;

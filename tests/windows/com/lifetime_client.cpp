@@ -39,17 +39,17 @@
 #include <string>
 #include <vector>
 
-#include "com/com_ptr.h"
 #include "com/guids.h"
 #include "fake_dispatch.h"
 #include "local_gps_server.h"
+#include "platform/win32/com_ptr.h"
 #include "scratch_folder.h"
 
 namespace {
 
-using kestavo::com::Bstr;
-using kestavo::com::ComPtr;
-using kestavo::com::Variant;
+using kestavo::win32::Bstr;
+using kestavo::win32::ComPtr;
+using kestavo::win32::Variant;
 using kestavo::com::testing::FakeDispatch;
 
 constexpr char kTimerFormCaption[] = "Kestavo Control Form";
@@ -184,7 +184,7 @@ class Module {
   ComPtr<IClassFactory> factory() const {
     ComPtr<IClassFactory> factory;
     if (loaded()) {
-      get_class_object_(kestavo::com::kClsidDVExtension, IID_IClassFactory,
+      get_class_object_(CLSID_DVExtension, IID_IClassFactory,
                         reinterpret_cast<void**>(factory.put()));
     }
     return factory;
@@ -404,7 +404,7 @@ void FactoryHeld(const Folder& folder) {
   Check(!Loaded(folder.dll()), "the DLL is not loaded before COM loads it");
 
   ComPtr<IClassFactory> factory;
-  const HRESULT got = CoGetClassObject(kestavo::com::kClsidDVExtension, CLSCTX_INPROC_SERVER,
+  const HRESULT got = CoGetClassObject(CLSID_DVExtension, CLSCTX_INPROC_SERVER,
                                        nullptr, IID_IClassFactory,
                                        reinterpret_cast<void**>(factory.put()));
   Check(SUCCEEDED(got) && factory.get(), "CoGetClassObject (0x%08lx)",

@@ -7,14 +7,17 @@
 #include <optional>
 #include <string>
 
-#include "com/com_ptr.h"
 #include "com/guids.h"
-#include "com/module.h"
 #include "com_test_support.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/win32_util.h"
 #include "registry_probe.h"
 
 namespace kestavo::com {
 namespace {
+
+using win32::Bstr;
+using win32::ComPtr;
 
 using testing::ApartmentTest;
 using testing::ReadString;
@@ -32,7 +35,7 @@ class RegistrationTest : public ApartmentTest {
 };
 
 TEST_F(RegistrationTest, WritesTheClassKeysAndTheTypeLibraryAndRemovesThem) {
-  const std::wstring module = ThisModulePath();
+  const std::wstring module = win32::ModulePath(win32::ThisModule());
   ASSERT_EQ(Register(Scope::kMachine, module), S_OK);
   // Twice: the second overwrites.
   ASSERT_EQ(Register(Scope::kMachine, module), S_OK);
@@ -42,23 +45,30 @@ TEST_F(RegistrationTest, WritesTheClassKeysAndTheTypeLibraryAndRemovesThem) {
   EXPECT_EQ(ReadString(root, kClsidKey + L"\\InprocServer32", L""), module);
   EXPECT_EQ(ReadString(root, kClsidKey + L"\\InprocServer32", L"ThreadingModel"), L"Apartment");
   EXPECT_EQ(ReadString(root, kClsidKey + L"\\ProgID", L""), L"Kestavo.DVExtension");
-  EXPECT_EQ(ReadString(root, kClsidKey + L"\\TypeLib", L""), kLibIdText);
+  EXPECT_EQ(ReadString(root, kClsidKey + L"\\Version", L""), L"1.0");
+  // The registry texts, which the build reads from the IDL, name the GUIDs that the
+  // IDL compiler made of it.
+  const std::optional<std::wstring> libid = ReadString(root, kClsidKey + L"\\TypeLib", L"");
+  ASSERT_TRUE(libid);
+  GUID read{};
+  ASSERT_EQ(IIDFromString(libid->c_str(), &read), S_OK);
+  EXPECT_TRUE(IsEqualGUID(read, LIBID_Kestavo));
   EXPECT_EQ(ReadString(root, kProgIdKey + L"\\CLSID", L""), kClsidText);
 
   CLSID clsid{};
   ASSERT_EQ(CLSIDFromProgID(kProgId, &clsid), S_OK);
-  EXPECT_TRUE(IsEqualCLSID(clsid, kClsidDVExtension));
+  EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_DVExtension));
   Bstr path;
-  ASSERT_EQ(QueryPathOfRegTypeLib(kLibId, kLibMajor, kLibMinor, LOCALE_NEUTRAL, path.put()), S_OK);
+  ASSERT_EQ(QueryPathOfRegTypeLib(LIBID_Kestavo, kLibMajor, kLibMinor, LOCALE_NEUTRAL, path.put()), S_OK);
   EXPECT_EQ(CompareStringOrdinal(path.get(), -1, module.c_str(), -1, TRUE), CSTR_EQUAL);
   ComPtr<ITypeLib> library;
-  EXPECT_EQ(LoadRegTypeLib(kLibId, kLibMajor, kLibMinor, LOCALE_NEUTRAL, library.put()), S_OK);
+  EXPECT_EQ(LoadRegTypeLib(LIBID_Kestavo, kLibMajor, kLibMinor, LOCALE_NEUTRAL, library.put()), S_OK);
 
   ASSERT_EQ(Unregister(Scope::kMachine), S_OK);
   EXPECT_EQ(ReadString(root, kClsidKey, L""), std::nullopt);
   EXPECT_EQ(ReadString(root, kProgIdKey + L"\\CLSID", L""), std::nullopt);
   EXPECT_NE(CLSIDFromProgID(kProgId, &clsid), S_OK);
-  EXPECT_NE(LoadRegTypeLib(kLibId, kLibMajor, kLibMinor, LOCALE_NEUTRAL, library.put()), S_OK);
+  EXPECT_NE(LoadRegTypeLib(LIBID_Kestavo, kLibMajor, kLibMinor, LOCALE_NEUTRAL, library.put()), S_OK);
 }
 
 TEST_F(RegistrationTest, UnregisteringWhatIsNotRegisteredSucceeds) {
@@ -68,7 +78,7 @@ TEST_F(RegistrationTest, UnregisteringWhatIsNotRegisteredSucceeds) {
 }
 
 TEST_F(RegistrationTest, PerUserRegistrationWritesUnderTheCurrentUser) {
-  ASSERT_EQ(Register(Scope::kUser, ThisModulePath()), S_OK);
+  ASSERT_EQ(Register(Scope::kUser, win32::ModulePath(win32::ThisModule())), S_OK);
   EXPECT_EQ(ReadString(HKEY_CURRENT_USER, kClsidKey + L"\\InprocServer32", L"ThreadingModel"),
             L"Apartment");
   EXPECT_EQ(ReadString(HKEY_CURRENT_USER, kProgIdKey + L"\\CLSID", L""), kClsidText);

@@ -1,5 +1,5 @@
-// Small RAII holders for what the COM face owns: interface pointers, BSTRs and
-// VARIANTs. Borrowed pointers stay raw.
+// Small RAII holders for what COM code owns: interface pointers, BSTRs and VARIANTs.
+// Borrowed pointers stay raw.
 #pragma once
 
 #include <windows.h>
@@ -7,7 +7,7 @@
 
 #include <utility>
 
-namespace kestavo::com {
+namespace kestavo::win32 {
 
 // Owns one reference to an interface.
 template <typename T>
@@ -105,4 +105,4 @@ class Variant {
   VARIANT v_;
 };
 
-}  // namespace kestavo::com
+}  // namespace kestavo::win32
