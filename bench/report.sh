@@ -283,14 +283,14 @@ cat <<EOF2
    simulated desktop and the GPS object and on again on the way out
    (bench/boundary.h). The own count is the gate that matters: Kestavo's work
    cannot hide behind the simulation's. \`./kestavo test\` runs it on a Release
-   build: the native test tree builds \`kestavo_icount\` again in a Release tree of
-   its own, \`BUILD/native/icount-release\`, with the same compiler (CTest
+   build: the native test tree builds \`kestavo_icount\` again in the Release tree
+   of the preset \`bench-native\`, \`BUILD/bench-native\`, with the same compiler (CTest
    \`instruction_counts_release_build\`, a few seconds), and \`instruction_counts\`
    compares its counts with \`bench/icount_baseline.txt\` and fails past +10 % on
    any count; the baseline names the compiler and build type it was made with, and
    a build of another one is reported, not judged (the test shows as skipped), so
    a compiler update alone fails nothing. After a deliberate change, record a new
    baseline with \`bench/icount_check.sh
-   BUILD/native/icount-release/bench/kestavo_icount data bench/icount_baseline.txt
+   BUILD/bench-native/bench/kestavo_icount data bench/icount_baseline.txt
    --update\`. The figures in the table are those of this Release build.
 EOF2

@@ -4,14 +4,10 @@
 #   cmake --build <build tree> --target package   the zip of the tree's architecture
 #   cmake --build <build tree> --target setup     the setup program
 # Both carry Release builds. A Release tree packages itself; any other tree of the
-# mingw-w64 presets (the Debug test trees) packages a Release tree of its own under
-# release/<arch>, configured and built on demand by KestavoReleaseTree.cmake.
+# mingw-w64 presets (the Debug test trees) packages the Release tree of the preset
+# release-<arch> (CMakePresets.json), made and built on demand by
+# KestavoReleaseTree.cmake.
 # Included once, from src/com, where the Kestavo target is defined.
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  set(KESTAVO_ARCH x64)
-else()
-  set(KESTAVO_ARCH x86)
-endif()
 
 # The texts for Windows get CR LF line ends, whatever the checkout has; with
 # CONFIGURE, @VAR@ is replaced too.
@@ -33,7 +29,6 @@ set(KESTAVO_PACKAGE_TEXTS "${PROJECT_BINARY_DIR}/package-texts")
 kestavo_crlf_copy("${PROJECT_SOURCE_DIR}/src/com/INSTALL.txt" "${KESTAVO_PACKAGE_TEXTS}/INSTALL.txt"
   CONFIGURE)
 kestavo_crlf_copy("${PROJECT_SOURCE_DIR}/docs/skins.md" "${KESTAVO_PACKAGE_TEXTS}/skins.md")
-file(GLOB KESTAVO_DATA_FILES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/data/*.ini")
 
 install(TARGETS Kestavo LIBRARY DESTINATION . RUNTIME DESTINATION .)
 install(FILES ${KESTAVO_DATA_FILES} DESTINATION .)
@@ -55,23 +50,20 @@ set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/package")
 
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_CROSSCOMPILING)
   # The zip takes the Release tree's install, not this tree's.
-  set(KESTAVO_RELEASE_ROOT "${PROJECT_BINARY_DIR}/release")
-  # kestavo_release_tree_command(<out var> <arch> [<stage folder>])
-  function(kestavo_release_tree_command out arch)
-    if(arch STREQUAL x64)
-      set(_toolchain "${PROJECT_SOURCE_DIR}/cmake/toolchains/mingw-x86_64.cmake")
-    else()
-      set(_toolchain "${PROJECT_SOURCE_DIR}/cmake/toolchains/mingw-i686.cmake")
-    endif()
-    set(${out} "${CMAKE_COMMAND}" "-DSOURCE=${PROJECT_SOURCE_DIR}"
-      "-DBINARY=${KESTAVO_RELEASE_ROOT}/${arch}" "-DTOOLCHAIN=${_toolchain}"
-      "-DGENERATOR=${CMAKE_GENERATOR}" "-DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}"
-      "-DSTAGE=${ARGV2}" -P "${PROJECT_SOURCE_DIR}/cmake/KestavoReleaseTree.cmake" PARENT_SCOPE)
+  # kestavo_release_tree(<tree var> <command var> <arch> [<stage folder>]): the
+  # Release tree of <arch> and the command that makes (once), builds and, with a
+  # stage folder, installs it there.
+  function(kestavo_release_tree tree_var command_var arch)
+    set(_tree "${KESTAVO_PRESET_TREES}/release-${arch}")
+    set(${tree_var} "${_tree}" PARENT_SCOPE)
+    set(${command_var} "${CMAKE_COMMAND}" "-DSOURCE=${PROJECT_SOURCE_DIR}"
+      "-DPRESET=release-${arch}" "-DBINARY=${_tree}" "-DSTAGE=${ARGV3}"
+      -P "${PROJECT_SOURCE_DIR}/cmake/KestavoReleaseTree.cmake" PARENT_SCOPE)
   endfunction()
-  kestavo_release_tree_command(_build ${KESTAVO_ARCH})
+  kestavo_release_tree(_tree _build ${KESTAVO_ARCH})
   list(JOIN _build "\" \"" _build)
   set(CPACK_INSTALL_COMMANDS "\"${_build}\"")
-  set(CPACK_INSTALL_CMAKE_PROJECTS "${KESTAVO_RELEASE_ROOT}/${KESTAVO_ARCH};Kestavo;ALL;/")
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${_tree};Kestavo;ALL;/")
   include(KestavoSetup)
 endif()
 include(CPack)

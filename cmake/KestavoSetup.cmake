@@ -7,7 +7,7 @@
 find_program(KESTAVO_MAKENSIS makensis)
 set(KESTAVO_SETUP_EXE "${PROJECT_BINARY_DIR}/package/Kestavo-${PROJECT_VERSION}-setup.exe")
 set_property(GLOBAL PROPERTY KESTAVO_SETUP_EXE "${KESTAVO_SETUP_EXE}")
-set(_stage "${KESTAVO_RELEASE_ROOT}/stage")
+set(_stage "${PROJECT_BINARY_DIR}/release-stage")
 # What each architecture's Release install holds, for the tests of kestavo-check.
 set_property(GLOBAL PROPERTY KESTAVO_RELEASE_STAGE "${_stage}")
 set(_nsi "${PROJECT_SOURCE_DIR}/setup/kestavo.nsi")
@@ -24,7 +24,7 @@ string(APPEND _lines "!macroend\n")
 file(CONFIGURE OUTPUT "${_data_nsh}" CONTENT "${_lines}" @ONLY)
 
 foreach(_arch x86 x64)
-  kestavo_release_tree_command(_build ${_arch} "${_stage}/${_arch}")
+  kestavo_release_tree(_tree _build ${_arch} "${_stage}/${_arch}")
   add_custom_target(kestavo_release_${_arch}
     COMMAND ${_build}
     COMMENT "Release build of Kestavo.dll (${_arch}) into ${_stage}/${_arch}"

@@ -41,13 +41,8 @@ else()
   set(_kestavo_shared_for_tests "${KESTAVO_SHARED_DIR}")
 endif()
 # For the scripts of the Wine tests, which run on Linux: the shared folder as a Linux
-# path ("" when absent), and the name of the architecture being built.
+# path ("" when absent). They name the architecture by KESTAVO_ARCH (CMakeLists.txt).
 set(KESTAVO_SHARED_FOR_SCRIPTS "${_kestavo_shared_for_tests}")
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  set(KESTAVO_ARCH x64)
-else()
-  set(KESTAVO_ARCH x86)
-endif()
 set(_kestavo_source_for_tests "${PROJECT_SOURCE_DIR}")
 set(_kestavo_xmllint "")
 set(_kestavo_ogrinfo "")

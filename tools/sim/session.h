@@ -30,8 +30,7 @@ namespace kestavo::simfront {
 
 inline constexpr char kExtensionFolder[] = "C:\\Kestavo";
 inline constexpr char kEarthKmlFolder[] = "C:\\Users\\driver\\Google Earth";
-inline constexpr char kShippedFiles[][16] = {"Net.kml.ini", "GPS.kml.ini", "Mode.kml.ini",
-                                            "Zooms.ini", "RoadZooms.ini"};
+inline constexpr char kShippedFiles[][16] = {KESTAVO_SHIPPED_FILES};  // data/*.ini, from CMake
 
 // Counts every write and replace by file name (lower case), and passes every call on.
 class CountingFiles final : public Files {

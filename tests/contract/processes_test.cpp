@@ -1,6 +1,6 @@
 // Starting programs.
 #include "platform/failure.h"
-#include "windows/contract/contract_desktop.h"
+#include "contract/contract_desktop.h"
 
 namespace kestavo::contract {
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/failure.h"
 #include "platform/win32/win32_platform.h"
 #include "support/win32_test_side.h"
-#include "windows/contract/contract_desktop.h"
+#include "contract/contract_desktop.h"
 
 namespace kestavo::contract {
 

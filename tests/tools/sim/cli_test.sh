@@ -126,7 +126,7 @@ expect fresh-no-folder 2 '--fresh needs --folder DIR' "$sim" --fresh run "$work/
 expect run-exit 0 "host: leaves Kestavo's screen" "$sim" --folder "$work/f5" run "$work/good.txt"
 [[ -f $work/f3/C/Kestavo/GPS.kml && -f $work/f3/C/Kestavo/NET.kml && -f $work/f3/C/kestavo.txt ]] \
   && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAILED run-files: no KML files or log in the folder"; }
-example="$(cd "$(dirname "$0")/../../../../tools/sim/examples" && pwd)/night-drive.txt"
+example="$(cd "$(dirname "$0")/../../../tools/sim/examples" && pwd)/night-drive.txt"
 expect example 0 'zoom table 0=500 20=650' "$sim" --folder "$work/fx" run "$example"
 expect example-earth 0 'Google Earth: fly to PARIS' "$sim" --folder "$work/fy" run "$example"
 expect shell 0 'ge_tilt=60' bash -c "printf 'ge_settilt;60\nwait 5\nquit\n' | '$sim' --folder '$work/f6' shell"

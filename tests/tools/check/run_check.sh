@@ -19,7 +19,7 @@ if [[ -z "${KESTAVO_CHECK_INNER:-}" ]]; then
   exit $?
 fi
 
-# shellcheck source=../../tools/wine/checks.sh
+# shellcheck source=../../../tools/wine/checks.sh
 source "$src/tools/wine/checks.sh"
 
 other=x64; [[ $arch == x64 ]] && other=x86

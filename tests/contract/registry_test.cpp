@@ -2,7 +2,7 @@
 // keys opened below keys, closing.
 #include <string>
 
-#include "windows/contract/contract_desktop.h"
+#include "contract/contract_desktop.h"
 
 namespace kestavo::contract {
 namespace {

@@ -1,5 +1,5 @@
 // Window calls: lookups, the two 0 rules, parents, positions, styles and messages.
-#include "windows/contract/contract_desktop.h"
+#include "contract/contract_desktop.h"
 
 namespace kestavo::contract {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/failure.h"
 #include "support/raised_by.h"
-#include "windows/contract/contract_desktop.h"
+#include "contract/contract_desktop.h"
 
 namespace kestavo::contract {
 namespace {

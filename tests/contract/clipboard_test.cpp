@@ -1,5 +1,5 @@
 // The clipboard's text round trip, and another program holding it open.
-#include "windows/contract/contract_desktop.h"
+#include "contract/contract_desktop.h"
 
 namespace kestavo::contract {
 namespace {

@@ -2,7 +2,7 @@
 #include <stdexcept>
 
 #include "platform/sim/desktop.h"
-#include "windows/contract/contract_desktop.h"
+#include "contract/contract_desktop.h"
 
 namespace kestavo::contract {
 

@@ -1,5 +1,5 @@
 // Number text in the general form with the user's decimal separator.
-#include "windows/contract/contract_desktop.h"
+#include "contract/contract_desktop.h"
 
 namespace kestavo::contract {
 namespace {
