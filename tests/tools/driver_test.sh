@@ -56,6 +56,14 @@ driver HOME="$work/home" KESTAVO_BUILD_ROOT="$work/home" -- clean
 driver -- clean moon
 [[ $rc -ne 0 && $out == *"unknown preset 'moon'"* && -d $root/native ]] && ok || bad "clean moon: $out"
 
+# --- test: with the trees moved, an old build/<tier> beside the driver is refused ---
+mkdir -p "$work/src/build/native" && cp "$src/kestavo" "$work/src/kestavo"
+touch "$work/src/build/native/CTestTestfile.cmake"
+out="$(env KESTAVO_NO_INSTALL=1 KESTAVO_BUILD_ROOT="$work/moved" "$work/src/kestavo" test native 2>&1)"
+rc=$?
+[[ $rc -ne 0 && $out == *"ctest --preset native would run its tests instead"* && ! -e $work/moved ]] &&
+  ok || bad "test with moved trees and an old build/native: exit $rc: $out"
+
 # --- demo: the arguments are checked before anything is built or replaced ---
 rm -rf "$root" && mkdir -p "$root/demo" && echo last >"$root/demo/summary.txt"
 while IFS='|' read -r name env args message; do
