@@ -224,8 +224,7 @@ void BM_UiActionFloor(benchmark::State& state) {
   Scene scene(DataDir(), Stage::kRunning);
   const Platform& p = scene.ctx().platform;
   RecordingWindows recording(p.windows);
-  Platform recorded{recording,    p.registry, p.clipboard, p.processes, p.files,
-                    p.automation, p.clock,    p.timers,    p.locale};
+  Platform recorded = WithPart(p, recording);
   Context ctx{recorded, scene.ctx().state, scene.ctx().form};
   scene.desktop().files().remove(kLogPath);
   earth::PerformEarthAction(ctx, earth::EarthAction::FlyToTab);

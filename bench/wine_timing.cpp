@@ -516,8 +516,7 @@ int UiAction(long count) {
   com::DispatchAutomation automation;
   Platform real = windows.platform(automation);
   BareWindows bare(real.windows);
-  CoreRig rig(Platform{bare, real.registry, real.clipboard, real.processes, real.files,
-                       real.automation, real.clock, real.timers, real.locale});
+  CoreRig rig(WithPart(real, bare));
   SharedState& state = rig.state;
   Context& ctx = rig.context;
   const HWND panel = CreateWindowExA(0, "QWidget", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,

@@ -26,11 +26,6 @@ std::string BaseName(const std::string& path) {
   return Lower(at == std::string::npos ? path : path.substr(at + 1));
 }
 
-Platform WithFiles(Platform p, Files& files) {
-  return Platform{p.windows,    p.registry, p.clipboard, p.processes, files,
-                  p.automation, p.clock,    p.timers,    p.locale};
-}
-
 std::string ReadWhole(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
@@ -85,7 +80,7 @@ Session::Session(SessionOptions options, std::ostream& out)
     : out_(out),
       desktop_(DesktopFor(options)),
       counting_(desktop_.files()),
-      core_(WithFiles(desktop_.platform(), counting_)),
+      core_(WithPart(desktop_.platform(), counting_)),
       form_(sim::MakeForm(desktop_.automation())) {
   desktop_.log().set_recording(options.record_calls);
   sim::SimFiles& files = desktop_.files();

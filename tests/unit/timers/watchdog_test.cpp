@@ -508,9 +508,7 @@ TEST_F(WatchdogTest, AFaultNoStepExpectsEndsTheTickWithoutLeavingIt) {
   sim::ScriptedEarth& ge = EmbeddedEarth();
   ge.raise_dialog(sim::EarthDialog::kEarthQuestion);
   ThrowingSleep clock(platform.clock);
-  Platform broken{platform.windows, platform.registry, platform.clipboard,
-                  platform.processes, platform.files, platform.automation,
-                  clock, platform.timers, platform.locale};
+  Platform broken = WithPart(platform, clock);
   Context broken_context{broken, state, form};
   EXPECT_NO_THROW(TimerGE_Timer(broken_context));
   // It ended at the Sleep after the dialog's WM_CLOSE, before the actions.

@@ -97,8 +97,7 @@ class FlushTest : public ::testing::Test {
   NoAutomation automation_;
   FolderFiles files_{windows_.files(), folder_};
   Platform real_ = windows_.platform(automation_);
-  CoreRig rig_{Platform{real_.windows, real_.registry, real_.clipboard, real_.processes, files_,
-                        real_.automation, real_.clock, real_.timers, real_.locale}};
+  CoreRig rig_{WithPart(real_, files_)};
 };
 
 TEST_F(FlushTest, RegeneratedFilesAreReplacedWithoutForcingThemToTheDisk) {
