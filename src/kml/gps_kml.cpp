@@ -154,14 +154,25 @@ void WriteGpsKml(Context& ctx, const std::string& kml_name, MemberFailure* raise
   }
 }
 
+namespace {
+
+// `valid` read as a flag: any value but False is a fix (FlagOf raises 94 for a null).
+bool IsFix(const Value& valid, Locale& locale) { return FlagOf(valid, locale) != kFalse; }
+
+}  // namespace
+
 bool ReadFixValid(const Context& ctx) {
   if (!ctx.state.GpsSource) throw Failure(kErrObjectNotSet);
-  return FlagOf(ctx.state.GpsSource->get("valid"), ctx.platform.locale) != kFalse;
+  return IsFix(ctx.state.GpsSource->get("valid"), ctx.platform.locale);
 }
 
 bool FixValidForLamp(const Context& ctx) {
+  // No object and a null are a lamp's everyday answers, and the host asks often: they
+  // are given without raising.
+  if (!ctx.state.GpsSource) return false;
   try {
-    return ReadFixValid(ctx);
+    const Value valid = ctx.state.GpsSource->get("valid");
+    return !valid.is_null() && IsFix(valid, ctx.platform.locale);
   } catch (const Failure&) {
     return false;
   }
@@ -177,7 +188,7 @@ bool FixValidForTick(const Context& ctx, std::optional<MemberFailure>& raised) {
       raised = MemberFailure{"valid", failure.number(), failure.description()};
       return;
     }
-    valid = !v.is_null() && FlagOf(v, ctx.platform.locale) != kFalse;
+    valid = !v.is_null() && IsFix(v, ctx.platform.locale);
   });
   return valid;
 }
